@@ -1,0 +1,56 @@
+# Two entry points do all set-up on a fresh Debian 12 machine:
+#   make run    install dependencies, build, start the program in run/
+#   make test   install dependencies, build, run every test headless
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps configure build run test bench fuzz asan tsan clean
+
+all: build
+
+deps:
+	./scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./scripts/run-program $(BUILD)
+
+test: build
+	cd $(BUILD) && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+	  ctest --output-on-failure --timeout 600 -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDYNAVOR_TESTS=OFF
+	cmake --build build-bench -j $(JOBS)
+	for b in build-bench/bench/bench_*; do echo "== $$b"; $$b; done
+
+# Sanitizer builds of the tests.
+asan: deps
+	cmake -S . -B build-asan -G Ninja -DDYNAVOR_ASAN=ON -DDYNAVOR_BENCH=OFF
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
+
+tsan: deps
+	cmake -S . -B build-tsan -G Ninja -DDYNAVOR_TSAN=ON -DDYNAVOR_BENCH=OFF
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
+
+# Every libFuzzer target for FUZZ_SECONDS seconds; a crash leaves its input in fuzz/artifacts/.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DDYNAVOR_FUZZ=ON -DDYNAVOR_TESTS=OFF -DDYNAVOR_BENCH=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	mkdir -p fuzz/artifacts
+	for f in build-fuzz/fuzz/fuzz_*; do \
+	  name=$$(basename $$f); mkdir -p fuzz/corpus/$$name; \
+	  echo "== $$name"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=fuzz/artifacts/$$name- fuzz/corpus/$$name fuzz/seeds/$$name || exit 1; \
+	done
+
+clean:
+	rm -rf $(BUILD) build-bench build-asan build-tsan build-fuzz

@@ -1,0 +1,262 @@
+#include "platform/sys/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace platform::sys {
+namespace {
+
+std::mutex g_folderMutex;
+std::string g_currentFolder;
+
+std::string workingDirectory()
+{
+    std::vector<char> buffer(4096);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return "/";
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of the folder whose name equals the component ignoring case; empty when none.
+// Entries are compared in sorted order so the choice is the same on every file system.
+std::string findIgnoringCase(const std::string& folder, const std::string& component)
+{
+    DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
+    if (!dir) return {};
+    std::string best;
+    while (dirent* entry = ::readdir(dir)) {
+        if (::strcasecmp(entry->d_name, component.c_str()) == 0) {
+            if (best.empty() || best > entry->d_name) best = entry->d_name;
+        }
+    }
+    ::closedir(dir);
+    return best;
+}
+
+} // namespace
+
+std::string currentFolder()
+{
+    std::lock_guard lock(g_folderMutex);
+    if (g_currentFolder.empty()) return workingDirectory();
+    return g_currentFolder;
+}
+
+std::string setCurrentFolder(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::lock_guard lock(g_folderMutex);
+    std::string previous = std::move(g_currentFolder);
+    g_currentFolder = std::move(folder);
+    return previous;
+}
+
+std::string joinPath(std::string_view folder, std::string_view name)
+{
+    if (folder.empty()) return std::string(name);
+    std::string out(folder);
+    if (out.back() != '/') out += '/';
+    out += name;
+    return out;
+}
+
+std::string resolvePath(std::string_view spelled)
+{
+    std::string path(spelled);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.empty()) return path;
+
+    std::string resolved = path.front() == '/' ? std::string() : currentFolder();
+    if (resolved == "/") resolved.clear();
+
+    bool searching = true;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t end = path.find('/', pos);
+        if (end == std::string::npos) end = path.size();
+        std::string component = path.substr(pos, end - pos);
+        pos = end + 1;
+        if (component.empty() || component == ".") continue;
+        if (component == "..") {
+            size_t cut = resolved.rfind('/');
+            resolved.erase(cut == std::string::npos ? 0 : cut);
+            continue;
+        }
+        std::string candidate = resolved + "/" + component;
+        if (searching && !exists(candidate)) {
+            std::string match = findIgnoringCase(resolved, component);
+            if (!match.empty()) {
+                candidate = resolved + "/" + match;
+            } else {
+                // Nothing below a missing folder can exist either.
+                searching = false;
+            }
+        }
+        resolved = std::move(candidate);
+    }
+    if (path.back() == '/' && !resolved.empty()) resolved += '/';
+    return resolved.empty() ? "/" : resolved;
+}
+
+bool fileExists(std::string_view path)
+{
+    if (path.empty()) return false;
+    std::string p = resolvePath(path);
+    struct stat st;
+    if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return ::access(p.c_str(), R_OK) == 0;
+}
+
+bool isDirectory(std::string_view path)
+{
+    if (path.empty()) return false;
+    struct stat st;
+    return ::stat(resolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int64_t fileSize(std::string_view path)
+{
+    if (path.empty()) return -1;
+    struct stat st;
+    std::string p = resolvePath(path);
+    if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool removeFile(std::string_view path)
+{
+    std::string p = resolvePath(path);
+    return ::unlink(p.c_str()) == 0 || errno == ENOENT;
+}
+
+bool makeDirectory(std::string_view path)
+{
+    std::string p = resolvePath(path);
+    for (size_t i = 1; i <= p.size(); ++i) {
+        if (i == p.size() || p[i] == '/') {
+            std::string part = p.substr(0, i);
+            if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        }
+    }
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool matchesPattern(std::string_view name, std::string_view pattern)
+{
+    // Iterative wildcard match with one back-track point for the last "*".
+    size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+namespace {
+
+std::vector<std::string> listEntries(std::string_view folder, std::string_view pattern, bool folders)
+{
+    std::vector<std::string> names;
+    std::string dirPath = resolvePath(folder.empty() ? std::string_view(".") : folder);
+    DIR* dir = ::opendir(dirPath.c_str());
+    if (!dir) return names;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (!matchesPattern(name, pattern)) continue;
+        struct stat st;
+        if (::stat((dirPath + "/" + name).c_str(), &st) != 0) continue;
+        if (folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) names.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+std::vector<std::string> listFiles(std::string_view folder, std::string_view pattern)
+{
+    return listEntries(folder, pattern, false);
+}
+
+std::vector<std::string> listFolders(std::string_view folder, std::string_view pattern)
+{
+    return listEntries(folder, pattern, true);
+}
+
+bool readFile(std::string_view path, std::string& contents)
+{
+    contents.clear();
+    std::string p = resolvePath(path);
+    FILE* f = std::fopen(p.c_str(), "rb");
+    if (!f) return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) contents.append(buffer, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+bool writeFileAtomic(std::string_view path, std::string_view contents)
+{
+    std::string target = resolvePath(path);
+    std::string temp = target + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+
+    // Keep the permissions of the file being replaced; new files get the usual 0644.
+    struct stat st;
+    ::fchmod(fd, ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+
+    const char* data = contents.data();
+    size_t left = contents.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+} // namespace platform::sys

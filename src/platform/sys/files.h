@@ -1,0 +1,62 @@
+#pragma once
+// Files and paths. The program spells paths the way its data and settings files do: relative to
+// the folder it works in, with backslashes, in any letter case (".\Data\Sky.TGA"). Every path goes
+// through resolvePath before it touches the file system:
+//   - "\" becomes "/";
+//   - a relative path is taken from the current folder (see currentFolder);
+//   - a component that does not exist in that spelling is matched ignoring case in its folder;
+//     a component that matches nothing keeps its spelling, so new files are named as given.
+// No code changes the process's working directory.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::sys {
+
+// The folder the program works in: the process's working directory at first use, or the folder
+// a test installed with setCurrentFolder. Always absolute, without a trailing "/".
+std::string currentFolder();
+// Replaces the current folder (an empty text returns to the working directory); returns the old.
+std::string setCurrentFolder(std::string folder);
+
+// Installs a current folder for the lifetime of the object (tests).
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(std::string folder) : m_previous(setCurrentFolder(std::move(folder))) {}
+    ~ScopedCurrentFolder() { setCurrentFolder(m_previous); }
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+    std::string m_previous;
+};
+
+std::string resolvePath(std::string_view spelled);
+
+// Joins a folder and a name with "/" (an empty folder gives the name).
+std::string joinPath(std::string_view folder, std::string_view name);
+
+bool fileExists(std::string_view path);   // a regular file that can be opened for reading
+bool isDirectory(std::string_view path);
+int64_t fileSize(std::string_view path);  // -1 when it cannot be read
+bool removeFile(std::string_view path);   // true when it is gone afterwards
+bool makeDirectory(std::string_view path); // true when it exists afterwards (parents too)
+
+// Names (not paths) of the regular files in a folder that match a pattern with "*" and "?",
+// compared ignoring case; sorted by name so results do not depend on the file system's order.
+std::vector<std::string> listFiles(std::string_view folder, std::string_view pattern);
+// The same for sub-folders ("." and ".." excluded).
+std::vector<std::string> listFolders(std::string_view folder, std::string_view pattern = "*");
+
+// True when the name matches the pattern ("*" any run, "?" one character), ignoring case.
+bool matchesPattern(std::string_view name, std::string_view pattern);
+
+bool readFile(std::string_view path, std::string& contents);
+
+// Replaces the file's contents atomically: a temporary file in the same folder, then a rename,
+// so a reader or a crash never sees half a file.
+bool writeFileAtomic(std::string_view path, std::string_view contents);
+
+} // namespace platform::sys

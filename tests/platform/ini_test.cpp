@@ -1,0 +1,133 @@
+#include "platform/ini/profile.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform::ini;
+using testsupport::TempDir;
+
+TEST(Ini, MissingFileSectionOrKeyGivesTheDefault)
+{
+    TempDir dir;
+    EXPECT_EQ(readString("none.ini", "s", "k", "  dflt  "), "dflt");
+    dir.write("a.ini", "[other]\nk=1\n[s]\nz=2\n");
+    EXPECT_EQ(readString("a.ini", "s", "k", "d"), "d");
+    EXPECT_EQ(readString("a.ini", "nosuch", "k", "d"), "d");
+    EXPECT_EQ(readInt("a.ini", "s", "k", 17), 17);
+    EXPECT_FALSE(dir.exists("none.ini"));
+}
+
+TEST(Ini, ReadsIgnoringCaseAndTrimsValues)
+{
+    TempDir dir;
+    dir.write("a.ini", "; comment\r\n[Options]\r\n  AutoDetect =   TRUE  \r\ncount= 12abc\r\nempty=\r\n");
+    EXPECT_EQ(readString("A.INI", "options", "autodetect", "x"), "TRUE");
+    EXPECT_EQ(readString("a.ini", "OPTIONS", "empty", "x"), "");
+    EXPECT_EQ(readInt("a.ini", "options", "count", 0), 12);
+    EXPECT_EQ(readInt("a.ini", "options", "autodetect", 5), 0);
+}
+
+TEST(Ini, FirstSectionAndFirstKeyWin)
+{
+    TempDir dir;
+    dir.write("a.ini", "[s]\nk=first\nk=second\n[S]\nk=third\n");
+    EXPECT_EQ(readString("a.ini", "s", "k", ""), "first");
+}
+
+TEST(Ini, ReadIsCutTo255Characters)
+{
+    TempDir dir;
+    std::string longValue(400, 'v');
+    dir.write("a.ini", "[s]\nk=" + longValue + "\n");
+    EXPECT_EQ(readString("a.ini", "s", "k", "").size(), 255u);
+    EXPECT_EQ(readString("a.ini", "s", "k", "", 63).size(), 63u);
+    EXPECT_EQ(readString("a.ini", "s", "missing", longValue).size(), 255u);
+}
+
+TEST(Ini, WriteCreatesFileSectionAndKey)
+{
+    TempDir dir;
+    ASSERT_TRUE(writeString("new.ini", "options", "autodetect", "true"));
+    EXPECT_EQ(dir.read("new.ini"), "[options]\nautodetect=true\n");
+    ASSERT_TRUE(writeString("new.ini", "options", "check timeout", "100"));
+    ASSERT_TRUE(writeString("new.ini", "ports", "COM1", "/dev/ttyUSB0"));
+    EXPECT_EQ(dir.read("new.ini"),
+              "[options]\nautodetect=true\ncheck timeout=100\n[ports]\nCOM1=/dev/ttyUSB0\n");
+}
+
+TEST(Ini, WriteReplacesInPlaceAndKeepsEveryOtherLine)
+{
+    TempDir dir;
+    dir.write("a.ini",
+              "; settings\r\n[A]\r\n  Speed = 10\r\nother=x\r\n\r\n[B]\r\nspeed=3\r\nnot a key line\r\n");
+    ASSERT_TRUE(writeString("a.ini", "a", "SPEED", "25"));
+    ASSERT_TRUE(writeString("a.ini", "a", "new", "n"));
+    ASSERT_TRUE(writeString("a.ini", "b", "last", "z"));
+    EXPECT_EQ(dir.read("a.ini"),
+              "; settings\n[A]\n  Speed=25\nother=x\nnew=n\n\n[B]\nspeed=3\nlast=z\nnot a key line\n");
+}
+
+TEST(Ini, RefusesTextsThatWouldBreakTheFile)
+{
+    TempDir dir;
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a]b", "k", "v"},
+             {"a\nb", "k", "v"},
+             {"", "k", "v"},
+             {"s", "k=x", "v"},
+             {"s", "k\r", "v"},
+             {"s", "", "v"},
+             {"s", "[k", "v"},
+             {"s", "k", "line\nbreak"},
+             {"s", "k", "tab\tinside"},
+         }) {
+        EXPECT_FALSE(writeString("a.ini", c.section, c.key, c.value)) << c.section << "/" << c.key;
+    }
+    EXPECT_FALSE(dir.exists("a.ini"));
+}
+
+TEST(Ini, ValuesAreTrimmedOnWrite)
+{
+    TempDir dir;
+    ASSERT_TRUE(writeString("a.ini", " s ", " k ", "  v  "));
+    EXPECT_EQ(dir.read("a.ini"), "[s]\nk=v\n");
+}
+
+TEST(Ini, SectionNamesInFileOrder)
+{
+    TempDir dir;
+    dir.write("p.ini", "[Display]\nx=1\n[R:Ann]\n[Options]\n[display]\n[R:Bob]\n");
+    EXPECT_EQ(sectionNames("p.ini"), (std::vector<std::string>{"Display", "R:Ann", "Options", "R:Bob"}));
+    EXPECT_TRUE(sectionNames("missing.ini").empty());
+}
+
+TEST(Ini, ClearSectionKeepsTheHeaderAndOtherSections)
+{
+    TempDir dir;
+    dir.write("p.ini", "[A]\nx=1\ny=2\n[B]\nz=3\n");
+    ASSERT_TRUE(clearSection("p.ini", "a"));
+    EXPECT_EQ(dir.read("p.ini"), "[A]\n[B]\nz=3\n");
+    ASSERT_TRUE(clearSection("p.ini", "C"));
+    EXPECT_EQ(dir.read("p.ini"), "[A]\n[B]\nz=3\n[C]\n");
+}
+
+TEST(Ini, UnchangedWriteLeavesTheFileAlone)
+{
+    TempDir dir;
+    ASSERT_TRUE(writeString("a.ini", "s", "k", "v"));
+    std::string before = dir.read("a.ini");
+    ASSERT_TRUE(writeString("a.ini", "s", "k", "v"));
+    EXPECT_EQ(dir.read("a.ini"), before);
+}
+
+TEST(Ini, UnwritableFolderFailsWithoutDamage)
+{
+    TempDir dir;
+    EXPECT_FALSE(writeString("missing\\a.ini", "s", "k", "v"));
+    EXPECT_EQ(readString("missing\\a.ini", "s", "k", "d"), "d");
+}

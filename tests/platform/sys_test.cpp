@@ -1,0 +1,204 @@
+#include "platform/sys/clock.h"
+#include "platform/sys/diagnostics.h"
+#include "platform/sys/files.h"
+#include "platform/sys/hardware.h"
+#include "platform/sys/oserror.h"
+#include "platform/sys/random.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+
+using namespace platform::sys;
+using testsupport::TempDir;
+
+TEST(Clock, FakeClockDrivesNowAndSleep)
+{
+    FakeClock fake(1000);
+    ScopedClock installed(fake);
+    EXPECT_EQ(nowMs(), 1000u);
+    sleepMs(47);
+    EXPECT_EQ(nowMs(), 1047u);
+    EXPECT_EQ(fake.sleptMs(), 47u);
+    fake.advance(3);
+    EXPECT_EQ(nowMs(), 1050u);
+}
+
+TEST(Clock, DifferencesSurviveTheWrap)
+{
+    FakeClock fake(0xFFFFFFF0u);
+    ScopedClock installed(fake);
+    uint32_t then = nowMs();
+    fake.advance(0x20);
+    EXPECT_EQ(uint32_t(nowMs() - then), 0x20u);
+}
+
+TEST(Clock, ScopedClockRestoresTheSystemClock)
+{
+    {
+        FakeClock fake(5);
+        ScopedClock installed(fake);
+        EXPECT_EQ(&currentClock(), &fake);
+    }
+    FakeClock probe;
+    EXPECT_NE(&currentClock(), &probe);
+    uint32_t a = nowMs();
+    uint32_t b = nowMs();
+    EXPECT_LE(uint32_t(b - a), 1000u);
+}
+
+TEST(Random, MatchesTheClassicSequence)
+{
+    // The first outputs of the classic generator for seed 1 and seed 42.
+    Random r;
+    EXPECT_EQ(r.next(), 41);
+    EXPECT_EQ(r.next(), 18467);
+    EXPECT_EQ(r.next(), 6334);
+    EXPECT_EQ(r.next(), 26500);
+    r.seed(42);
+    EXPECT_EQ(r.next(), 175);
+    EXPECT_EQ(r.next(), 400);
+}
+
+TEST(Random, StaysInRangeAndSharedGeneratorReseeds)
+{
+    seedRandom(7);
+    int first = nextRandom();
+    for (int i = 0; i < 100000; ++i) {
+        int v = nextRandom();
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, kRandomMax);
+    }
+    seedRandom(7);
+    EXPECT_EQ(nextRandom(), first);
+}
+
+TEST(Diagnostics, SinkCapturesAndRestores)
+{
+    std::string captured;
+    auto previous = setDiagnosticsSink([&](std::string_view t) { captured += t; });
+    debugOutput("hello ");
+    debugOutput("world");
+    setDiagnosticsSink(previous);
+    EXPECT_EQ(captured, "hello world");
+}
+
+TEST(OsError, CodeAndText)
+{
+    std::FILE* f = std::fopen("/nonexistent-folder/x", "r");
+    EXPECT_EQ(f, nullptr);
+    int code = lastErrorCode();
+    EXPECT_EQ(code, ENOENT);
+    EXPECT_EQ(errorText(code), "No such file or directory");
+    EXPECT_EQ(errorText(0), "");
+}
+
+TEST(Hardware, ReportsSomethingSensible)
+{
+    HardwareInfo info = hardwareInfo();
+    EXPECT_GE(info.processors, 1);
+    EXPECT_GT(info.totalMemory, 0u);
+}
+
+TEST(Paths, ResolvesWindowsSpellingCaseInsensitively)
+{
+    TempDir dir;
+    dir.write("data/sky.tga", "x");
+    EXPECT_EQ(resolvePath(".\\Data\\Sky.TGA"), dir.file("data/sky.tga"));
+    EXPECT_TRUE(fileExists(".\\Data\\Sky.TGA"));
+    EXPECT_EQ(resolvePath("DATA/SKY.tga"), dir.file("data/sky.tga"));
+}
+
+TEST(Paths, NewNamesKeepTheirSpelling)
+{
+    TempDir dir;
+    dir.write("Courses/a.3dc", "x");
+    // The existing folder is found ignoring case; the new file keeps its spelling.
+    EXPECT_EQ(resolvePath("courses\\New Course.3DC"), dir.file("Courses/New Course.3DC"));
+    // Below a missing folder nothing is searched.
+    EXPECT_EQ(resolvePath("Missing\\Sub\\f.txt"), dir.file("Missing/Sub/f.txt"));
+}
+
+TEST(Paths, AbsoluteAndDotDot)
+{
+    TempDir dir;
+    dir.write("A/b.txt", "x");
+    EXPECT_EQ(resolvePath(dir.path() + "\\a\\..\\A\\B.TXT"), dir.file("A/b.txt"));
+    EXPECT_EQ(resolvePath(dir.path()), dir.path());
+    EXPECT_EQ(resolvePath("."), dir.path());
+}
+
+TEST(Paths, ExactSpellingWinsOverOtherCases)
+{
+    TempDir dir;
+    dir.write("log.TXT", "upper");
+    dir.write("log.txt", "lower");
+    EXPECT_EQ(resolvePath("log.txt"), dir.file("log.txt"));
+    EXPECT_EQ(resolvePath("log.TXT"), dir.file("log.TXT"));
+    // Neither spelling: the first in byte order.
+    EXPECT_EQ(resolvePath("LOG.txt"), dir.file("log.TXT"));
+}
+
+TEST(Files, TestsSizesAndRemoval)
+{
+    TempDir dir;
+    dir.write("f.bin", "12345");
+    makeDirectory("sub\\deeper");
+    EXPECT_TRUE(fileExists("F.BIN"));
+    EXPECT_FALSE(fileExists(""));
+    EXPECT_FALSE(fileExists("sub"));
+    EXPECT_TRUE(isDirectory("SUB\\Deeper"));
+    EXPECT_FALSE(isDirectory("f.bin"));
+    EXPECT_EQ(fileSize("f.bin"), 5);
+    EXPECT_EQ(fileSize("none"), -1);
+    EXPECT_TRUE(removeFile("f.bin"));
+    EXPECT_FALSE(fileExists("f.bin"));
+    EXPECT_TRUE(removeFile("f.bin")); // already gone
+}
+
+TEST(Files, ListingWithPatterns)
+{
+    TempDir dir;
+    for (const char* name : {"12011530.log", "pa.log", "B.LOG", "notes.txt", "x.logx"}) dir.write(name, "");
+    dir.write("folder.log/inner", "");
+    EXPECT_EQ(listFiles(".", "*.log"), (std::vector<std::string>{"12011530.log", "B.LOG", "pa.log"}));
+    EXPECT_EQ(listFiles("", "?.log"), (std::vector<std::string>{"B.LOG"}));
+    EXPECT_EQ(listFolders(".", "*"), (std::vector<std::string>{"folder.log"}));
+    EXPECT_TRUE(listFiles("missing", "*").empty());
+}
+
+TEST(Files, PatternMatching)
+{
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool match;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"abc.log", "*.log", true},
+             {"abc.LOG", "*.log", true},
+             {"abc.log.bak", "*.log", false},
+             {"a", "?", true},
+             {"", "*", true},
+             {"ab", "a*b*", true},
+             {"axxbyyc", "a*b*c", true},
+             {"axxbyy", "a*b*c", false},
+             {"race.bmp", "RACE.BMP", true},
+         }) {
+        EXPECT_EQ(matchesPattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
+    }
+}
+
+TEST(Files, AtomicWriteReplacesAndLeavesNoTemporaries)
+{
+    TempDir dir;
+    ASSERT_TRUE(writeFileAtomic("out.txt", "first"));
+    ASSERT_TRUE(writeFileAtomic("OUT.TXT", "second")); // same file, other spelling
+    std::string text;
+    ASSERT_TRUE(readFile("out.txt", text));
+    EXPECT_EQ(text, "second");
+    EXPECT_EQ(listFiles(".", "*"), std::vector<std::string>{"out.txt"});
+    EXPECT_FALSE(writeFileAtomic("missing-folder/x.txt", "y"));
+}
