@@ -438,7 +438,8 @@ bool _Course::CloseLoopAttempt(CourseLeg* g, CourseLeg* startLeg, bool doIt)
         const float t = span > 0.0f ? (leg->GetEndDistance() - from) / span : 1.0f;
         leg->SetWind(leg == m_Last ? toWind : fromWind + (toWind - fromWind) * t);
     }
-    m_First->Build();
+    // Round the loop the first leg follows the last one.
+    m_First->m_PrevWind = m_Last->m_Wind;
 
     BuildTerrainGrid(50.0f);
     UpdateLastLegInfo();
