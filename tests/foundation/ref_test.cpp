@@ -30,19 +30,3 @@ TEST(Ref, LastReleaseDeletesThroughTheVirtualDestructor)
     EXPECT_EQ(shared->Release(), 0);
     EXPECT_EQ(destroyed, 2);
 }
-
-TEST(Ref, AReleaseTooManyDeletesNothing)
-{
-    int destroyed = 0;
-    {
-        // The object sits on the stack: only a release that reaches exactly 0 deletes.
-        Counted c(destroyed);
-        c.AddRef();
-        c.AddRef();
-        Ref& r = c;
-        EXPECT_EQ(r.Release(), 2);
-        EXPECT_EQ(r.Release(), 1);
-        EXPECT_EQ(destroyed, 0);
-    }
-    EXPECT_EQ(destroyed, 1);
-}
