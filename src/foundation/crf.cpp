@@ -70,9 +70,10 @@ void CRF::SetKey(const unsigned char* key, size_t length)
     m_i = m_j = 0;
 }
 
-void CRF::Crypt(unsigned char* bytes, size_t length)
+void CRF::Crypt(void* data, size_t length)
 {
     if (m_disabled) return;
+    auto* bytes = static_cast<unsigned char*>(data);
     int i = m_i;
     int j = m_j;
     for (size_t n = 0; n < length; ++n) {

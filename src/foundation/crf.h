@@ -24,7 +24,7 @@ public:
     // The RC4 key schedule with any key of 1 to 256 bytes (the key repeating as needed).
     void SetKey(const unsigned char* key, size_t length);
     // XORs each byte in place with the next keystream byte; nothing when disabled.
-    void Crypt(unsigned char* bytes, size_t length);
+    void Crypt(void* bytes, size_t length);
 
     // Runs the generator back by count steps, so the next Crypt repeats the last count bytes.
     void Rewind(int count);
