@@ -20,12 +20,6 @@ constexpr float kKmhToMph = 0.6213712f;
 
 bool isEndKind(int32_t kind) { return kind == FINISH || kind == CLOSELOOP || kind == EXTRA; }
 
-float fmodPositive(float a, float b)
-{
-    const float r = std::fmod(a, b);
-    return r < 0.0f ? r + b : r;
-}
-
 } // namespace
 
 void _Course::FinishEdit()

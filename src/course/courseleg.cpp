@@ -69,6 +69,7 @@ void CourseLeg::Build()
 {
     ReleaseGeometry();
     ReleaseOutline();
+    selectRoadProfile(m_LeftBand, m_RightBand);
 
     if (std::fabs(m_Bend) < 0.1f || !std::isfinite(m_Bend)) {
         m_BendRad = 0.0f;
