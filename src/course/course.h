@@ -5,6 +5,7 @@
 // lengths are in miles, winds in miles per hour. The course that is ridden and edited in 3-D is
 // _Course; this model is separate from it.
 
+#include "foundation/crf.h"
 #include "foundation/logger.h"
 
 #include <cstdint>
@@ -57,6 +58,8 @@ public:
     virtual double getWattsAt(double /*minutes*/, int* /*cursor*/) { return 0.0; }
     virtual double reservedE(double) { return 0.0; }
     virtual int getYAt(double /*miles*/) const { return 0; }
+    // The header and the legs as 532- and 36-byte records, each passed through the cipher.
+    virtual void writeBinary(std::FILE* file, CRF& cipher);
     virtual void printLegs(std::FILE* /*file*/) const {}
     virtual void reservedF() {}
     virtual double reservedG() { return 0.0; }
@@ -64,6 +67,8 @@ public:
     virtual void writeCrs(const char* /*path*/) {}
 
     const char* getFileName() const { return header.fileName; }
+    // Reads a header written by writeBinary into `header`.
+    void readBinaryHeader(std::FILE* file, CRF& cipher);
 
     CourseHeader header{};
     CourseType m_Type = COURSE_OTHER;
@@ -97,4 +102,5 @@ public:
 
 protected:
     void clearStatistics();
+    static void writeHeader(std::FILE* file, CRF& cipher, const CourseHeader& header);
 };

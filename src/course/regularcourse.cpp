@@ -371,3 +371,23 @@ void regularCourse::calcStats()
     m_GradeCursor = m_WindCursor = 0;
     m_Status = 0;
 }
+
+void regularCourse::writeBinary(std::FILE* file, CRF& cipher)
+{
+    writeHeader(file, cipher, header);
+    for (const TextCourseLeg& leg : m_Legs) {
+        const float fields[9] = {leg.length,         leg.grade,        leg.wind,
+                                 leg.endDistance,    leg.startElevation, leg.endElevation,
+                                 leg.reserved[0],    leg.reserved[1],  leg.reserved[2]};
+        unsigned char record[sizeof(TextCourseLeg)];
+        for (int i = 0; i < 9; ++i) {
+            uint32_t bits;
+            std::memcpy(&bits, &fields[i], 4);
+            for (int b = 0; b < 4; ++b)
+                record[4 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
+        }
+        cipher.Crypt(record, sizeof record);
+        if (std::fwrite(record, 1, sizeof record, file) != sizeof record)
+            throw fatalError("course", __LINE__, "Error Writing Course Data");
+    }
+}

@@ -36,6 +36,7 @@ public:
     double getWattsAt(double, int*) override { return 0.0; }
     double reservedE(double) override { return 0.0; }
     int getYAt(double miles) const override;
+    void writeBinary(std::FILE* file, CRF& cipher) override;
     void printLegs(std::FILE* file) const override;
     void reservedF() override {}
     void resetCursors() override;

@@ -215,3 +215,36 @@ TEST_F(RegularCourse, WritesACourseThatReadsBack)
     EXPECT_STREQ(line, "      1.00        2.00        3.00\n");
     std::fclose(out);
 }
+
+TEST_F(RegularCourse, BinaryRecordsThroughTheCipher)
+{
+    regularCourse course(0, file("ENGLISH", "1 2 3\n0.5 -1 0\n").c_str(), nullptr);
+    std::FILE* out = std::tmpfile();
+    CRF writer(false);
+    writer.SetDefaultKey();
+    course.writeBinary(out, writer);
+    EXPECT_EQ(std::ftell(out), 532 + 2 * 36);
+
+    std::rewind(out);
+    unsigned char raw[532];
+    ASSERT_EQ(std::fread(raw, 1, sizeof raw, out), sizeof raw);
+    EXPECT_NE(std::memcmp(raw, "HILL REPEATS", 12), 0) << "enciphered";
+
+    std::rewind(out);
+    CRF reader(false);
+    reader.SetDefaultKey();
+    regularCourse copy(0, file("", "9 9 9\n").c_str(), nullptr);
+    copy.readBinaryHeader(out, reader);
+    EXPECT_STREQ(copy.header.desc, "HILL REPEATS");
+    EXPECT_STREQ(copy.header.units, "ENGLISH");
+    EXPECT_EQ(copy.header.nlegs, 2);
+    unsigned char leg[36];
+    ASSERT_EQ(std::fread(leg, 1, sizeof leg, out), sizeof leg);
+    reader.Crypt(leg, sizeof leg);
+    float length;
+    std::memcpy(&length, leg, 4);
+    EXPECT_FLOAT_EQ(length, 1.0f);
+    // A short file is a fatal error.
+    EXPECT_THROW(copy.readBinaryHeader(out, reader), fatalError);
+    std::fclose(out);
+}
