@@ -189,10 +189,8 @@ void CourseLeg::Build()
 
 void CourseLeg::ComputeBounds()
 {
-    m_BoundsMin = {std::min(m_StartPoint.x, m_EndPoint.x), std::min(m_StartPoint.y, m_EndPoint.y),
-                   std::min(m_StartPoint.z, m_EndPoint.z)};
-    m_BoundsMax = {std::max(m_StartPoint.x, m_EndPoint.x), std::max(m_StartPoint.y, m_EndPoint.y),
-                   std::max(m_StartPoint.z, m_EndPoint.z)};
+    m_BoundsMin = m_BoundsMax = m_StartPoint;
+    growBounds(m_BoundsMin, m_BoundsMax, m_EndPoint);
     if (m_BendRad != 0.0f) {
         // An arc reaches furthest out where its heading crosses a multiple of pi/2.
         const float a = std::fmod(m_StartHeading, kPi);
@@ -216,10 +214,8 @@ void CourseLeg::AddBoundsCrossing(float along)
     CoursePosition at;
     PositionAt(nullptr, m_StartDistance + std::max(along, 0.0f), at);
     const Vector3 offset = at.side * 4.0f + Vector3{0.0f, 8.0f, 0.0f};
-    for (const Vector3& p : {at.point + offset, at.point - offset}) {
-        m_BoundsMin = {std::min(m_BoundsMin.x, p.x), std::min(m_BoundsMin.y, p.y), std::min(m_BoundsMin.z, p.z)};
-        m_BoundsMax = {std::max(m_BoundsMax.x, p.x), std::max(m_BoundsMax.y, p.y), std::max(m_BoundsMax.z, p.z)};
-    }
+    growBounds(m_BoundsMin, m_BoundsMax, at.point + offset);
+    growBounds(m_BoundsMin, m_BoundsMax, at.point - offset);
 }
 
 bool CourseLeg::PositionAt(CourseLeg** cursor, float distance, CoursePosition& out) const
@@ -289,16 +285,24 @@ bool CourseLeg::SetBend(float bendDegrees, float length)
     return true;
 }
 
+namespace {
+
+// value held within -bound..bound (a value that is not a number as 0); kept tells whether it
+// stood as given.
+float limited(float value, float bound, bool& kept)
+{
+    kept = value >= -bound && value <= bound;
+    if (kept)
+        return value;
+    return std::isnan(value) ? 0.0f : std::clamp(value, -bound, bound);
+}
+
+} // namespace
+
 bool CourseLeg::SetGrade(float grade)
 {
-    bool kept = true;
-    if (!(grade >= -0.25f)) {
-        grade = std::isnan(grade) ? 0.0f : -0.25f;
-        kept = false;
-    } else if (grade > 0.25f) {
-        grade = 0.25f;
-        kept = false;
-    }
+    bool kept;
+    grade = limited(grade, 0.25f, kept);
     m_Flags &= ~(LEG_KEEP_START_POINT | LEG_KEEP_PROFILE);
     m_Grade = grade;
     m_Reserved = 0.0f;
@@ -308,15 +312,8 @@ bool CourseLeg::SetGrade(float grade)
 
 bool CourseLeg::SetWind(float wind)
 {
-    bool kept = true;
-    if (!(wind >= -50.0f)) {
-        wind = std::isnan(wind) ? 0.0f : -50.0f;
-        kept = false;
-    } else if (wind > 50.0f) {
-        wind = 50.0f;
-        kept = false;
-    }
-    m_Wind = wind;
+    bool kept;
+    m_Wind = limited(wind, 50.0f, kept);
     Build();
     return kept;
 }
@@ -399,10 +396,8 @@ void CourseLeg::BuildOutline()
         m_Outline[2 * perSide - 1 - k] = at.point - at.side * leftWidth;
     }
     m_BoundsMin = m_BoundsMax = m_Outline[0];
-    for (const Vector3& p : m_Outline) {
-        m_BoundsMin = {std::min(m_BoundsMin.x, p.x), std::min(m_BoundsMin.y, p.y), std::min(m_BoundsMin.z, p.z)};
-        m_BoundsMax = {std::max(m_BoundsMax.x, p.x), std::max(m_BoundsMax.y, p.y), std::max(m_BoundsMax.z, p.z)};
-    }
+    for (const Vector3& p : m_Outline)
+        growBounds(m_BoundsMin, m_BoundsMax, p);
     m_BoundsCentre = (m_BoundsMin + m_BoundsMax) * 0.5f;
     m_BoundsRadius = platform::gfx::length(m_BoundsMax - m_BoundsMin) * 0.5f + 100.0f;
 }
