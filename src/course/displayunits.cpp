@@ -1,0 +1,3 @@
+#include "course/displayunits.h"
+
+bool g_metricUnits = true;
