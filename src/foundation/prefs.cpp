@@ -72,8 +72,7 @@ void prefsWriteInt(const char* key, int value) { writeText(key, std::to_string(v
 float prefsReadFloat(const char* key, float defaultValue)
 {
     std::string value = readText(key, "", kFloatChars);
-    double number;
-    if (!value.empty() && scanFloat(value, number)) return float(number);
+    if (!value.empty()) scanFloat(value, defaultValue);
     return defaultValue;
 }
 

@@ -457,6 +457,16 @@ bool scanFloat(std::string_view text, double& value)
     return true;
 }
 
+bool scanFloat(std::string_view text, float& value)
+{
+    std::string copy(text);
+    char* end = nullptr;
+    float v = ::strtof_l(copy.c_str(), &end, cLocale());
+    if (end == copy.c_str()) return false;
+    value = v;
+    return true;
+}
+
 double leadingFloat(std::string_view text)
 {
     double value = 0.0;

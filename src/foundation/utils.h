@@ -100,6 +100,7 @@ std::vector<std::string> splitToList(std::string_view text, std::string_view del
 // start of a text as scanf "%f" / atof read it (leading white space and a sign allowed).
 std::string formatFixed(double value, int decimals = 6);
 bool scanFloat(std::string_view text, double& value);
+bool scanFloat(std::string_view text, float& value); // rounded once, straight to single precision
 double leadingFloat(std::string_view text); // 0 when the text does not start with a number
 long leadingInt(std::string_view text);     // atoi, saturated at the limits of long
 // scanf "%lu" (base 10) or "%lx" (base 16): 0 when the text does not start with a number.
