@@ -64,11 +64,7 @@ locale_t cLocale()
 }
 
 // The position of the last separator, or npos.
-size_t lastSeparator(std::string_view path)
-{
-    size_t pos = path.find_last_of("\\/");
-    return pos;
-}
+size_t lastSeparator(std::string_view path) { return path.find_last_of("\\/"); }
 
 // The position of the "." that starts the extension (only in the last component), or npos.
 size_t extensionDot(std::string_view path)
