@@ -443,25 +443,26 @@ std::string formatFixed(double value, int decimals)
     return out;
 }
 
-bool scanFloat(std::string_view text, double& value)
+namespace {
+
+// A C-library number reader of the C locale over a copy of the text (the readers need its NUL);
+// value is set only when the text starts with a number.
+template <typename T>
+bool scanNumber(std::string_view text, T& value, T (*reader)(const char*, char**, locale_t))
 {
     std::string copy(text);
     char* end = nullptr;
-    double v = ::strtod_l(copy.c_str(), &end, cLocale());
+    T v = reader(copy.c_str(), &end, cLocale());
     if (end == copy.c_str()) return false;
     value = v;
     return true;
 }
 
-bool scanFloat(std::string_view text, float& value)
-{
-    std::string copy(text);
-    char* end = nullptr;
-    float v = ::strtof_l(copy.c_str(), &end, cLocale());
-    if (end == copy.c_str()) return false;
-    value = v;
-    return true;
-}
+} // namespace
+
+bool scanFloat(std::string_view text, double& value) { return scanNumber(text, value, ::strtod_l); }
+
+bool scanFloat(std::string_view text, float& value) { return scanNumber(text, value, ::strtof_l); }
 
 double leadingFloat(std::string_view text)
 {
