@@ -4,7 +4,7 @@
 
 #include "course/coursemath.h"
 #include "course/crstext.h"
-#include "course/displayunits.h"
+#include "foundation/globals.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
 #include "platform/sys/random.h"

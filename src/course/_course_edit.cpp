@@ -2,7 +2,7 @@
 #include "course/_course.h"
 
 #include "course/coursemath.h"
-#include "course/displayunits.h"
+#include "foundation/globals.h"
 #include "foundation/logger.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/random.h"

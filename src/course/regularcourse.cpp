@@ -1,7 +1,7 @@
 #include "course/regularcourse.h"
 
 #include "course/crstext.h"
-#include "course/displayunits.h"
+#include "foundation/globals.h"
 #include "platform/sys/files.h"
 #include "platform/ui/messagebox.h"
 

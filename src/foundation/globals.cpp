@@ -5,3 +5,4 @@ std::string g_coursesDir;
 std::string g_performanceDir;
 std::string g_prefsPath;
 Logger* g_appLog = nullptr;
+bool g_metricUnits = true;

@@ -17,3 +17,7 @@ extern std::string g_prefsPath;
 // The application's log ("pa.log") once the application exists; null before that. The foundation
 // writes the few lines it owes the application's log through it.
 extern Logger* g_appLog;
+
+// The display units the user chose: metric (kilometres, km/h) when set, else English (miles,
+// feet, mph). The display preferences load and save it; on until they say otherwise.
+extern bool g_metricUnits;

@@ -1,7 +1,7 @@
 // Text courses: export byte for byte, import in both units, the size warning and bad input.
 #include "coursebuild.h"
 
-#include "course/displayunits.h"
+#include "foundation/globals.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messagebox.h"
 #include "support/tempdir.h"

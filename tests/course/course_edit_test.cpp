@@ -2,7 +2,7 @@
 // grade splits, random road and the statistics.
 #include "coursebuild.h"
 
-#include "course/displayunits.h"
+#include "foundation/globals.h"
 #include "foundation/logger.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messagebox.h"

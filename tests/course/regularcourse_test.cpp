@@ -1,6 +1,6 @@
 // The text-course model: reading ".crs" files, its unit rules, look-ups by distance, elevations
 // and statistics, and its errors.
-#include "course/displayunits.h"
+#include "foundation/globals.h"
 #include "course/regularcourse.h"
 #include "platform/ui/messagebox.h"
 #include "support/tempdir.h"

@@ -1,3 +1,0 @@
-#include "course/displayunits.h"
-
-bool g_metricUnits = true;
