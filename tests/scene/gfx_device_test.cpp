@@ -4,6 +4,8 @@
 
 #include "platform/gfx/image.h"
 
+#include <GL/gl.h>
+
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -207,10 +209,8 @@ TEST_F(DeviceTest, TrianglesAreCulledByDirect3DWindingRule)
         ASSERT_EQ(device->drawPrimitive(PrimitiveType::TriangleList, fvf::Scene, counter, 3), kOk);
         EXPECT_EQ(device->readPixel(32, 24) == 0xFFFF0000u, c.counterDrawn) << "cull " << int(c.cull);
     }
-    // The default is Cull::CCW, and pre-transformed triangles are culled by the same rule.
+    // Pre-transformed triangles are culled by the same rule.
     Device& d = *device;
-    auto fresh = Device::create(*context(), kWidth, kHeight);
-    EXPECT_EQ(fresh->renderState(RenderState::CullMode), uint32_t(Cull::CCW));
     d.setRenderState(RenderState::CullMode, Cull::CCW);
     d.clear(clearflags::Target, 0xFF000000, 1.0f);
     ColourVertex screenCounter[3] = {{0, 0, 0, 1, 0xFFFFFFFF}, {0, 32, 0, 1, 0xFFFFFFFF}, {32, 0, 0, 1, 0xFFFFFFFF}};
@@ -365,6 +365,7 @@ TEST_F(DeviceTest, StatesAreShadowedExactlyFromTheDirect3DDefaults)
     Device& d = *device;
     EXPECT_EQ(d.renderState(RenderState::ZEnable), 1u);
     EXPECT_EQ(d.renderState(RenderState::Lighting), 1u);
+    EXPECT_EQ(d.renderState(RenderState::CullMode), uint32_t(Cull::CCW));
     EXPECT_EQ(d.renderState(RenderState::SrcBlend), uint32_t(Blend::One));
     EXPECT_EQ(d.renderState(RenderState::DestBlend), uint32_t(Blend::Zero));
     EXPECT_EQ(d.renderState(RenderState::ZFunc), uint32_t(Compare::LessEqual));
@@ -799,4 +800,22 @@ TEST_F(DeviceTest, PresentCopiesTheBackBufferAndKeepsIt)
     flat2D(*device);
     drawRect(*device, 0, 0, 4, 4, 0xFFFF0000);
     EXPECT_EQ(device->readPixel(3, 3), 0xFFFF0000u) << "drawing goes on into the back buffer";
+}
+
+TEST_F(DeviceTest, ResetGlStateRecoversFromForeignDrawing)
+{
+    flat2D(*device);
+    device->clear(clearflags::Target, 0xFF000000, 1.0f);
+    drawRect(*device, 0, 0, 8, 8, 0xFFFF0000);
+    // Another user of the context (a UI layer) leaves its own state behind.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ZERO, GL_ZERO);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, 1, 1);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    device->resetGlState();
+    drawRect(*device, 16, 16, 24, 24, 0xFF00FF00);
+    EXPECT_EQ(device->readPixel(20, 20), 0xFF00FF00u);
+    EXPECT_EQ(device->readPixel(4, 4), 0xFFFF0000u);
 }

@@ -314,8 +314,16 @@ bool Device::init(GlContext& context, int width, int height, const Options& opti
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
 
+    applyGlSetup();
+    setDefaults();
+    return true;
+}
+
+void Device::applyGlSetup()
+{
     // Fixed parts of the mapping: front faces are clockwise on the screen, which is
     // counter-clockwise in the back buffer's storage (row 0 at the bottom of GL's window space).
+    m_gl->bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     glFrontFace(GL_CCW);
     glEnable(GL_SCISSOR_TEST);
     glHint(GL_FOG_HINT, GL_NICEST);
@@ -325,8 +333,13 @@ bool Device::init(GlContext& context, int width, int height, const Options& opti
         m_gl->provokingVertex(GL_FIRST_VERTEX_CONVENTION); // flat shading takes the first vertex
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    setDefaults();
-    return true;
+}
+
+void Device::resetGlState()
+{
+    applyGlSetup();
+    m_fixedDirty = m_transformsDirty = m_lightingDirty = m_stagesDirty = m_scissorDirty = true;
+    m_lastPretransformed.reset();
 }
 
 Device::~Device()
@@ -967,7 +980,6 @@ void Device::applyLighting(bool pretransformed, uint32_t format)
         glDisable(GL_LIGHTING);
         glDisable(GL_COLOR_MATERIAL); // vertex colours must not overwrite the material meanwhile
         glDisable(GL_NORMALIZE);
-        m_lightingDirty = m_lightingDirty || pretransformed; // the next lit draw sets everything
         return;
     }
     auto rs = [&](RenderState s) { return m_renderStates[uint32_t(s)]; };

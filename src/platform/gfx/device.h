@@ -18,7 +18,9 @@
 //   - Colours are 32-bit 0xAARRGGBB. The back buffer has no alpha channel (it reads as opaque).
 //   - Row 0 of the back buffer is the top row; readPixels returns rows top first.
 //
-// One device per GL context, used on the thread that owns the context.
+// One device per GL context at a time, used on the thread that owns the context; the device
+// caches what it last told OpenGL, so code that draws with the context itself calls
+// resetGlState afterwards.
 
 #include "platform/gfx/format.h"
 #include "platform/gfx/matrix.h"
@@ -205,6 +207,9 @@ public:
     int height() const { return m_height; }
     // True when DXT textures are decoded by the GPU (S3TC), false when decoded in software.
     bool compressedTexturesInHardware() const;
+    // Brings OpenGL back in line with the device before the next draw; call it after other code
+    // (a UI layer) has drawn with the same context.
+    void resetGlState();
 
     // Frame brackets. Drawing is accepted outside them too; a nested begin or an end without a
     // begin is refused with kInvalidCall.
@@ -300,6 +305,7 @@ private:
     Device() = default;
     bool init(GlContext& context, int width, int height, const Options& options, std::string* error);
     void setDefaults();
+    void applyGlSetup();
     Result draw(PrimitiveType type, const Vertices& vertices, const uint16_t* indices, uint32_t indexCount);
     void applyState(bool pretransformed, uint32_t fvf);
     void applyFixedStates();
