@@ -16,19 +16,20 @@
 namespace gfxtest {
 
 // The shared context; the first call creates it. Runs without a display: when no video driver
-// was chosen, SDL's offscreen driver is.
+// was chosen, SDL's offscreen driver is. The context lives until the process ends: closing it at
+// exit would unload the GL driver, whose own allocations would then look leaked.
 inline platform::gfx::GlContext* context()
 {
-    static std::unique_ptr<platform::gfx::GlContext> shared = [] {
+    static platform::gfx::GlContext* shared = [] {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
         std::string error;
         auto c = platform::gfx::GlContext::create({}, &error);
         if (!c) {
             ADD_FAILURE() << "no OpenGL context: " << error;
         }
-        return c;
+        return c.release();
     }();
-    return shared.get();
+    return shared;
 }
 
 // A fixture with a device of kWidth x kHeight.

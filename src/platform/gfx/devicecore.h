@@ -5,6 +5,9 @@
 #include "platform/gfx/format.h"
 #include "platform/gfx/glapi.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace platform::gfx::detail {
 
 struct DeviceCore {
@@ -23,6 +26,29 @@ struct GlFormat {
     GLenum format = 0;
     GLenum type = 0;
 };
+
+// Float states travel as their bit patterns.
+inline uint32_t floatBits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+inline float bitsFloat(uint32_t u)
+{
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+inline void colourToFloats(uint32_t argb, float out[4])
+{
+    out[0] = float((argb >> 16) & 255) / 255.0f;
+    out[1] = float((argb >> 8) & 255) / 255.0f;
+    out[2] = float(argb & 255) / 255.0f;
+    out[3] = float(argb >> 24) / 255.0f;
+}
 
 // The storage of a texture format, or nothing (internalFormat 0) when it cannot be a texture.
 GlFormat glFormatOf(Format format, bool softwareDxt);
