@@ -88,40 +88,29 @@ Scene& scene()
     return s;
 }
 
-void BM_TransparentTrianglesOneDrawEach(benchmark::State& state)
+// Argument 1: one draw call per triangle; 0: one draw call for the frame.
+void BM_TransparentTriangles(benchmark::State& state)
 {
     Scene& s = scene();
     if (!s.device) {
         state.SkipWithError("no OpenGL context");
         return;
     }
+    bool drawEach = state.range(0) != 0;
     for (auto _ : state) {
         s.device->clear(clearflags::Target | clearflags::ZBuffer, 0xFF000000, 1.0f);
         s.fill();
-        for (uint32_t i = 0; i < kTriangles; ++i) {
-            s.device->drawPrimitiveVB(PrimitiveType::TriangleList, *s.buffer, i * 3, 3);
+        if (drawEach) {
+            for (uint32_t i = 0; i < kTriangles; ++i) {
+                s.device->drawPrimitiveVB(PrimitiveType::TriangleList, *s.buffer, i * 3, 3);
+            }
+        } else {
+            s.device->drawPrimitiveVB(PrimitiveType::TriangleList, *s.buffer, 0, kTriangles * 3);
         }
         benchmark::DoNotOptimize(s.device->readPixel(320, 240));
     }
     state.SetItemsProcessed(state.iterations() * kTriangles);
 }
-BENCHMARK(BM_TransparentTrianglesOneDrawEach)->Unit(benchmark::kMillisecond);
-
-void BM_TransparentTrianglesOneDraw(benchmark::State& state)
-{
-    Scene& s = scene();
-    if (!s.device) {
-        state.SkipWithError("no OpenGL context");
-        return;
-    }
-    for (auto _ : state) {
-        s.device->clear(clearflags::Target | clearflags::ZBuffer, 0xFF000000, 1.0f);
-        s.fill();
-        s.device->drawPrimitiveVB(PrimitiveType::TriangleList, *s.buffer, 0, kTriangles * 3);
-        benchmark::DoNotOptimize(s.device->readPixel(320, 240));
-    }
-    state.SetItemsProcessed(state.iterations() * kTriangles);
-}
-BENCHMARK(BM_TransparentTrianglesOneDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransparentTriangles)->ArgName("drawEach")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -85,24 +85,29 @@ TEST_F(DeviceTest, ClearFillsTheViewportWithColourAndLeavesTheRest)
 TEST_F(DeviceTest, PretransformedPrimitivesCoverTheDirect3DPixels)
 {
     flat2D(*device);
-    device->clear(clearflags::Target, 0xFF000000, 1.0f);
-    // Integer edges: left and top edges belong to the shape, right and bottom ones do not.
-    drawRect(*device, 10, 20, 30, 30, 0xFFFF0000);
-    EXPECT_EQ(device->readPixel(10, 20), 0xFFFF0000u);
-    EXPECT_EQ(device->readPixel(29, 29), 0xFFFF0000u);
-    EXPECT_EQ(device->readPixel(9, 20), 0xFF000000u);
-    EXPECT_EQ(device->readPixel(10, 19), 0xFF000000u);
-    EXPECT_EQ(device->readPixel(30, 25), 0xFF000000u);
-    EXPECT_EQ(device->readPixel(15, 30), 0xFF000000u);
-    // Fractional edges: a pixel belongs when its centre (integer coordinates) lies inside.
-    device->clear(clearflags::Target, 0xFF000000, 1.0f);
-    drawRect(*device, 10.3f, 20.6f, 20.4f, 25.5f, 0xFF00FF00);
-    EXPECT_EQ(device->readPixel(11, 21), 0xFF00FF00u);
-    EXPECT_EQ(device->readPixel(20, 25), 0xFF00FF00u);
-    EXPECT_EQ(device->readPixel(10, 21), 0xFF000000u);
-    EXPECT_EQ(device->readPixel(11, 20), 0xFF000000u);
-    EXPECT_EQ(device->readPixel(21, 22), 0xFF000000u);
-    EXPECT_EQ(device->readPixel(15, 26), 0xFF000000u);
+    struct Point {
+        int x, y;
+    };
+    struct Case {
+        const char* name;
+        float x0, y0, x1, y1;
+        std::vector<Point> inside, outside;
+    } cases[] = {
+        // Left and top edges belong to the shape, right and bottom ones do not.
+        {"integer edges", 10, 20, 30, 30, {{10, 20}, {29, 29}}, {{9, 20}, {10, 19}, {30, 25}, {15, 30}}},
+        // A pixel belongs when its centre (integer coordinates) lies inside.
+        {"fractional edges", 10.3f, 20.6f, 20.4f, 25.5f, {{11, 21}, {20, 25}}, {{10, 21}, {11, 20}, {21, 22}, {15, 26}}},
+    };
+    for (const Case& c : cases) {
+        device->clear(clearflags::Target, 0xFF000000, 1.0f);
+        drawRect(*device, c.x0, c.y0, c.x1, c.y1, 0xFFFF0000);
+        for (Point p : c.inside) {
+            EXPECT_EQ(device->readPixel(p.x, p.y), 0xFFFF0000u) << c.name << " " << p.x << "," << p.y;
+        }
+        for (Point p : c.outside) {
+            EXPECT_EQ(device->readPixel(p.x, p.y), 0xFF000000u) << c.name << " " << p.x << "," << p.y;
+        }
+    }
     // A triangle with its right angle at the top left: row 0 of the back buffer is the top row.
     device->clear(clearflags::Target, 0xFF000000, 1.0f);
     ColourVertex tri[3] = {{0, 0, 0, 1, 0xFF0000FF}, {32, 0, 0, 1, 0xFF0000FF}, {0, 32, 0, 1, 0xFF0000FF}};

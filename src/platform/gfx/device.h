@@ -157,7 +157,8 @@ public:
     // Writes pixels into a rectangle of one mip level. `source` holds the rectangle's pixels
     // (no scaling) in `sourceFormat`, rows top first, `sourcePitch` bytes apart; they are
     // converted to the texture's format. `dest` null means the whole level. With `level`
-    // kAllLevels the pixels go into level 0 and the smaller levels are made again from it.
+    // kAllLevels the pixels go into level 0 and the smaller levels are made again from it
+    // (except for DXT textures held compressed by the GPU, whose smaller levels stay as they are).
     // A compressed texture takes only its own block format, in whole blocks.
     static constexpr int kAllLevels = -1;
     Result upload(const void* source, Format sourceFormat, uint32_t sourcePitch, const Rect* dest = nullptr,
