@@ -33,17 +33,17 @@ uint32_t pixel(const Image& image, int x, int y)
 
 // A bitmap with a 40-byte info header. `rows` are top row first, 0xAARRGGBB; 8-bit files take
 // their palette from the distinct colours in order of first use.
-struct BmpSpec {
+struct BmpLayout {
     int bits = 24;
     bool topDown = false;
     bool bitFieldsWithAlpha = false; // 32-bit with a 56-byte header naming an alpha mask
 };
 
-std::vector<uint8_t> makeBmp(const std::vector<std::vector<uint32_t>>& rows, BmpSpec spec)
+std::vector<uint8_t> makeBmp(const std::vector<std::vector<uint32_t>>& rows, BmpLayout layout)
 {
     int height = int(rows.size()), width = int(rows[0].size());
     std::vector<uint32_t> palette;
-    if (spec.bits == 8) {
+    if (layout.bits == 8) {
         for (const auto& row : rows) {
             for (uint32_t c : row) {
                 if (std::find(palette.begin(), palette.end(), c) == palette.end()) {
@@ -52,8 +52,8 @@ std::vector<uint8_t> makeBmp(const std::vector<std::vector<uint32_t>>& rows, Bmp
             }
         }
     }
-    size_t infoSize = spec.bitFieldsWithAlpha ? 56 : 40;
-    size_t stride = ((size_t(width) * size_t(spec.bits) + 31) / 32) * 4;
+    size_t infoSize = layout.bitFieldsWithAlpha ? 56 : 40;
+    size_t stride = ((size_t(width) * size_t(layout.bits) + 31) / 32) * 4;
     size_t offset = 14 + infoSize + palette.size() * 4;
     std::vector<uint8_t> b(offset + stride * size_t(height));
     b[0] = 'B';
@@ -62,12 +62,12 @@ std::vector<uint8_t> makeBmp(const std::vector<std::vector<uint32_t>>& rows, Bmp
     put32(b, 10, uint32_t(offset));
     put32(b, 14, uint32_t(infoSize));
     put32(b, 18, uint32_t(width));
-    put32(b, 22, uint32_t(spec.topDown ? -height : height));
+    put32(b, 22, uint32_t(layout.topDown ? -height : height));
     put16(b, 26, 1);
-    put16(b, 28, uint32_t(spec.bits));
-    put32(b, 30, spec.bitFieldsWithAlpha ? 3 : 0);
+    put16(b, 28, uint32_t(layout.bits));
+    put32(b, 30, layout.bitFieldsWithAlpha ? 3 : 0);
     put32(b, 46, uint32_t(palette.size()));
-    if (spec.bitFieldsWithAlpha) {
+    if (layout.bitFieldsWithAlpha) {
         put32(b, 54, 0x00FF0000);
         put32(b, 58, 0x0000FF00);
         put32(b, 62, 0x000000FF);
@@ -77,13 +77,13 @@ std::vector<uint8_t> makeBmp(const std::vector<std::vector<uint32_t>>& rows, Bmp
         put32(b, 14 + infoSize + i * 4, palette[i] & 0x00FFFFFF);
     }
     for (int y = 0; y < height; ++y) {
-        int fileRow = spec.topDown ? y : height - 1 - y;
+        int fileRow = layout.topDown ? y : height - 1 - y;
         uint8_t* p = b.data() + offset + size_t(fileRow) * stride;
         for (int x = 0; x < width; ++x) {
             uint32_t c = rows[size_t(y)][size_t(x)];
-            if (spec.bits == 8) {
+            if (layout.bits == 8) {
                 p[x] = uint8_t(std::find(palette.begin(), palette.end(), c) - palette.begin());
-            } else if (spec.bits == 24) {
+            } else if (layout.bits == 24) {
                 p[x * 3] = uint8_t(c);
                 p[x * 3 + 1] = uint8_t(c >> 8);
                 p[x * 3 + 2] = uint8_t(c >> 16);
@@ -96,7 +96,7 @@ std::vector<uint8_t> makeBmp(const std::vector<std::vector<uint32_t>>& rows, Bmp
 }
 
 // A DDS file of one 2-D texture with `levels` given as raw bytes.
-struct DdsSpec {
+struct DdsLayout {
     uint32_t width, height;
     uint32_t fourCc = 0; // 0: uncompressed with the masks below
     uint32_t pixelFlags = 0x40;
@@ -105,7 +105,7 @@ struct DdsSpec {
     uint32_t caps2 = 0;
 };
 
-std::vector<uint8_t> makeDds(const DdsSpec& s, const std::vector<uint8_t>& data)
+std::vector<uint8_t> makeDds(const DdsLayout& s, const std::vector<uint8_t>& data)
 {
     std::vector<uint8_t> b(128);
     std::memcpy(b.data(), "DDS ", 4);
@@ -149,7 +149,7 @@ TEST(BmpDecoder, ReadsEachDepthAndRowOrder)
 {
     struct Case {
         const char* name;
-        BmpSpec spec;
+        BmpLayout layout;
     } cases[] = {
         {"24-bit bottom-up", {24, false, false}},
         {"24-bit top-down", {24, true, false}},
@@ -159,7 +159,7 @@ TEST(BmpDecoder, ReadsEachDepthAndRowOrder)
     };
     for (const Case& c : cases) {
         std::string error;
-        std::optional<Image> image = decodeBmp(makeBmp(kPicture, c.spec), &error);
+        std::optional<Image> image = decodeBmp(makeBmp(kPicture, c.layout), &error);
         ASSERT_TRUE(image) << c.name << ": " << error;
         EXPECT_EQ(image->format, Format::A8R8G8B8);
         ASSERT_EQ(image->width(), 3);
@@ -260,7 +260,7 @@ TEST(DdsDecoder, KeepsTheFormatsTheDeviceHolds)
 {
     struct Case {
         const char* name;
-        DdsSpec spec;
+        DdsLayout layout;
         Format format;
         std::vector<uint8_t> pixel; // one pixel of a 1 x 1 file
         uint32_t argb;
@@ -279,7 +279,7 @@ TEST(DdsDecoder, KeepsTheFormatsTheDeviceHolds)
     };
     for (const Case& c : cases) {
         std::string error;
-        std::optional<Image> image = decodeDds(makeDds(c.spec, c.pixel), &error);
+        std::optional<Image> image = decodeDds(makeDds(c.layout, c.pixel), &error);
         ASSERT_TRUE(image) << c.name << ": " << error;
         EXPECT_EQ(image->format, c.format) << c.name;
         EXPECT_EQ(pixel(*image, 0, 0), c.argb) << c.name;
@@ -295,9 +295,9 @@ TEST(DdsDecoder, ReadsMipChainsAndCompressedBlocks)
             data.insert(data.end(), {uint8_t(level), 0, 0, 0xFF});
         }
     }
-    DdsSpec spec{8, 4};
-    spec.mipCount = 4;
-    std::optional<Image> image = decodeDds(makeDds(spec, data));
+    DdsLayout layout{8, 4};
+    layout.mipCount = 4;
+    std::optional<Image> image = decodeDds(makeDds(layout, data));
     ASSERT_TRUE(image);
     ASSERT_EQ(image->levels.size(), 4u);
     EXPECT_EQ(image->levels[1].width, 4);
@@ -309,7 +309,7 @@ TEST(DdsDecoder, ReadsMipChainsAndCompressedBlocks)
     // DXT1, 8 x 8 with 4 levels: 4 + 1 + 1 + 1 blocks of 8 bytes.
     for (const char* code : {"DXT1", "DXT3", "DXT5"}) {
         size_t blockBytes = std::string(code) == "DXT1" ? 8 : 16;
-        DdsSpec dxt{8, 8, fourCc(code)};
+        DdsLayout dxt{8, 8, fourCc(code)};
         dxt.mipCount = 4;
         std::optional<Image> compressed = decodeDds(makeDds(dxt, std::vector<uint8_t>(7 * blockBytes, 0xAB)));
         ASSERT_TRUE(compressed) << code;
@@ -322,9 +322,9 @@ TEST(DdsDecoder, ReadsMipChainsAndCompressedBlocks)
 
 TEST(DdsDecoder, RefusesDamagedAndHostileFiles)
 {
-    DdsSpec spec{4, 4};
-    spec.mipCount = 3;
-    std::vector<uint8_t> good = makeDds(spec, std::vector<uint8_t>((16 + 4 + 1) * 4, 0x55));
+    DdsLayout layout{4, 4};
+    layout.mipCount = 3;
+    std::vector<uint8_t> good = makeDds(layout, std::vector<uint8_t>((16 + 4 + 1) * 4, 0x55));
     ASSERT_TRUE(decodeDds(good));
     for (size_t n = 0; n < good.size(); ++n) {
         EXPECT_FALSE(decodeDds(std::span(good.data(), n))) << "cut to " << n << " bytes";
