@@ -37,6 +37,8 @@ int ringCount(uint16_t head, uint16_t tail) { return (head - tail) & Serial::kRi
 
 } // namespace
 
+std::atomic<uint64_t> Serial::s_TotalReceived{0};
+
 Serial::Serial() { init(); }
 
 Serial::Serial(const char* port, const char* baud, const char* parity, int dataBits, int stopBits,
@@ -340,6 +342,7 @@ void Serial::receive()
     for (int i = 0; i < take; ++i) m_RxRing[(head + i) & kRingMask] = chunk[i];
     m_RxHead.store(uint16_t((head + take) & kRingMask), std::memory_order_release);
     m_BytesReceived += uint32_t(take);
+    s_TotalReceived += uint64_t(take);
     if (take < n) m_RxDropped += uint32_t(n - take);
     int fill = ringCount(uint16_t(head + take), tail);
     if (fill > m_MaxRxFill.load(std::memory_order_relaxed)) m_MaxRxFill.store(fill, std::memory_order_relaxed);

@@ -82,6 +82,8 @@ public:
     uint32_t rxDropped() const { return m_RxDropped.load(); }
     uint32_t txDropped() const { return m_TxDropped; }
     int maxInQueue() const { return m_MaxInQueue.load(); }
+    // Bytes received by every port of the process so far.
+    static uint64_t totalBytesReceived() { return s_TotalReceived.load(); }
     int maxRxFill() const { return m_MaxRxFill.load(); }
     // Bytes waiting in the receive and the transmit ring.
     int rxQueued() const;
@@ -153,6 +155,8 @@ private:
     uint32_t m_TxDropped = 0;
     std::atomic<int> m_MaxInQueue{0}, m_MaxRxFill{0};
     platform::serial::Device::LineErrors m_LastLineErrors;
+
+    static std::atomic<uint64_t> s_TotalReceived;
 
     std::mutex m_WorkerLogMutex;
     std::deque<std::string> m_WorkerLog;
