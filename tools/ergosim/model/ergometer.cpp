@@ -92,13 +92,11 @@ std::array<uint8_t, 9> Ergometer::nextPacket()
 {
     double seconds = double(m_Packet) * kPacketSeconds;
 
+    // A crank pulse in the packet in which a revolution completes.
     bool crank = false;
     if (m_Settings.rpm > 0) {
-        m_CrankPhase += m_Settings.rpm / 60.0 * kPacketSeconds;
-        if (m_CrankPhase >= 1.0) {
-            m_CrankPhase -= 1.0;
-            crank = true;
-        }
+        double perPacket = m_Settings.rpm / 60.0 * kPacketSeconds;
+        crank = std::floor(perPacket * double(m_Packet + 1) + 1e-9) > std::floor(perPacket * double(m_Packet) + 1e-9);
     }
     m_Brake += (m_Command - m_Brake) * m_BrakeStep;
     uint16_t brake = brakeCount();

@@ -67,7 +67,6 @@ private:
     uint16_t m_Volts;
     double m_BrakeStep;
     uint64_t m_Packet = 0;
-    double m_CrankPhase = 0;
     double m_Brake = 0;
     uint16_t m_Command = 0;
 };
