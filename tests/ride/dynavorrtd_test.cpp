@@ -1,5 +1,6 @@
 #include "ride/dynavorrtd.h"
 
+#include "foundation/logger.h"
 #include "platform/serial/pty.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messagebox.h"
@@ -278,4 +279,33 @@ TEST_F(Link, RideLifeCyclePassesToTheDecoderAndFlushesThePort)
     EXPECT_EQ(link->update(-1), 1);
     EXPECT_TRUE(dec->packets.empty());
     EXPECT_TRUE(link->isDevice());
+}
+
+TEST(Rtd, OtherKindsReportAMissingPort)
+{
+    TempDir dir;
+    FakeClock clock;
+    ScopedClock installed(clock);
+    platform::ui::ScriptedMessageBoxes boxes;
+    boxes.install();
+    {
+        RTD quiet("COM999", "38400", false, nullptr, nullptr, 3, nullptr, "rtd.log", 0, nullptr, false);
+        EXPECT_EQ(quiet.serial(), nullptr);
+        EXPECT_EQ(boxes.count(), 0u);
+        quiet.reset(); // harmless without a port
+        quiet.setCloseDelay(0);
+    }
+    EXPECT_NE(dir.read("rtd.log").find("rtd: trying to open COM999\nSerial Port Does Not Exist\n"), std::string::npos);
+
+    try {
+        RTD fatal("COM999", "38400", false, nullptr, nullptr, 3, nullptr, "rtd.log", 0, nullptr, true);
+        FAIL() << "no fatal error";
+    } catch (const fatalError& e) {
+        EXPECT_STREQ(e.GetFile(), "rtd");
+        EXPECT_NE(std::string(e.GetText()).find("Serial Port Does Not Exist"), std::string::npos);
+    }
+    ASSERT_GE(boxes.count(), 1u);
+    EXPECT_EQ(boxes.shown()[0].caption, "Error");
+    EXPECT_EQ(boxes.shown()[0].text, "Serial Port Error\nThe selected serial port does not exist\nPlease run Test Com "
+                                     "Ports in the Options Screen to correct the problem.");
 }
