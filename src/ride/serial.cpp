@@ -348,27 +348,36 @@ void Serial::receive()
     if (fill > m_MaxRxFill.load(std::memory_order_relaxed)) m_MaxRxFill.store(fill, std::memory_order_relaxed);
 }
 
+namespace {
+
+std::string formatted(const char* format, va_list args)
+{
+    char text[Logger::kWriteBuffer];
+    std::vsnprintf(text, sizeof text, format, args);
+    return text;
+}
+
+} // namespace
+
 void Serial::logLine(const char* format, ...)
 {
     if (!m_Log) return;
-    char text[Logger::kWriteBuffer];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    std::string text = formatted(format, args);
     va_end(args);
-    m_Log->write("%s", text);
+    m_Log->write("%s", text.c_str());
 }
 
 void Serial::workerLog(const char* format, ...)
 {
     if (!m_Log) return;
-    char text[Logger::kWriteBuffer];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    std::string text = formatted(format, args);
     va_end(args);
     std::lock_guard<std::mutex> lock(m_WorkerLogMutex);
-    if (m_WorkerLog.size() < kWorkerLogLines) m_WorkerLog.emplace_back(text);
+    if (m_WorkerLog.size() < kWorkerLogLines) m_WorkerLog.push_back(std::move(text));
 }
 
 void Serial::drainWorkerLog()
