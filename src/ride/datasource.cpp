@@ -1,11 +1,13 @@
 #include "ride/datasource.h"
 
+#include "foundation/fasttimer.h"
 #include "foundation/logger.h"
 #include "platform/sys/clock.h"
 
 #include <cstdio>
 
-dataSource::dataSource(int, int kind, const char* logName, Bike* bike) : m_Kind(kind), m_Bike(bike)
+dataSource::dataSource(int, int kind, const char* logName, Bike* bike)
+    : m_Kind(kind), m_Bike(bike), m_Timer(std::make_unique<AverageTimer>("dataSource"))
 {
     m_StartTime = platform::sys::nowMs();
     std::snprintf(m_LogName, sizeof m_LogName, "%s", logName ? logName : "");
@@ -13,7 +15,8 @@ dataSource::dataSource(int, int kind, const char* logName, Bike* bike) : m_Kind(
     m_Log->write("dataSource: _DEBUG IS FALSE\n\n");
 }
 
-dataSource::dataSource(int kind, _Course* course) : m_Kind(kind), m_Course(course)
+dataSource::dataSource(int kind, _Course* course)
+    : m_Kind(kind), m_Course(course), m_Timer(std::make_unique<AverageTimer>("dataSource"))
 {
     m_StartTime = platform::sys::nowMs();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+class AverageTimer;
 class Bike;
 class Logger;
 class _Course;
@@ -57,4 +58,5 @@ public:
     char m_LogName[32] = {};
     float m_RiderWeightLb = 0.0f;
     uint32_t m_StartTime = 0;
+    std::unique_ptr<AverageTimer> m_Timer; // "dataSource"; reports when the source goes
 };

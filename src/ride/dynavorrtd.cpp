@@ -1,9 +1,9 @@
 #include "ride/dynavorrtd.h"
 
+#include "foundation/ini.h"
 #include "foundation/logger.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messagebox.h"
-#include "ride/iniadapter.h"
 
 #include <cstdio>
 
@@ -19,7 +19,7 @@ dynavorRTD::dynavorRTD(int kind, Bike* bike, const char* port, const char* baud,
     m_TimeoutMs = kDefaultTimeoutMs;
 
     // Read for the settings file's sake; none of them changes what the link does.
-    IniAdapter ini("drtd.ini");
+    Ini ini("drtd.ini");
     ini.GetInt("options", "logtime", "30", true);
     ini.GetInt("physics", "rpm filtering", "200", false);
     ini.GetInt("physics", "mph filtering", "200", false);
