@@ -19,7 +19,13 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
+	$(MAKE) --no-print-directory run/Data/.mediagen
 	./scripts/run-program $(BUILD)
+
+# The default media, generated again whenever the generator is newer than what run/Data holds.
+run/Data/.mediagen: $(BUILD)/tools/mediagen
+	$< --out run/Data >/dev/null
+	touch $@
 
 test: build
 	cd $(BUILD) && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
