@@ -324,7 +324,7 @@ TEST_F(WindowTest, OpensAtTheAskedSizeWithItsTitle)
     window->clientSize(w, h);
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
-    EXPECT_STREQ(SDL_GetWindowTitle(window->sdlWindow()), "Window test");
+    EXPECT_EQ(window->title(), "Window test");
     int minW = 0, minH = 0;
     SDL_GetWindowMinimumSize(window->sdlWindow(), &minW, &minH);
     EXPECT_EQ(minW, 640);

@@ -67,10 +67,24 @@ Window::~Window()
     }
 }
 
+std::string Window::title() const
+{
+    return SDL_GetWindowTitle(m_window);
+}
+
+void Window::resize(int width, int height)
+{
+    SDL_SetWindowSize(m_window, width, height);
+}
+
 bool Window::setFullScreen(bool on)
 {
     if (on == m_fullScreen) {
         return true;
+    }
+    if (on && m_refuseFullScreen) {
+        SDL_SetError("the display refused full screen");
+        return false;
     }
     if (SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         return false;
@@ -93,6 +107,16 @@ void Window::show()
 void Window::hide()
 {
     SDL_HideWindow(m_window);
+}
+
+void Window::mousePosition(int& x, int& y) const
+{
+    SDL_GetMouseState(&x, &y);
+}
+
+std::string Window::lastError()
+{
+    return SDL_GetError();
 }
 
 void Window::clientSize(int& width, int& height) const

@@ -45,6 +45,9 @@ public:
     Window& operator=(const Window&) = delete;
 
     SDL_Window* sdlWindow() const { return m_window; }
+    std::string title() const;
+    // Asks the window system for a new size (the Size message follows).
+    void resize(int width, int height);
     uint32_t id() const { return m_id; }
 
     // Desktop full screen (the picture is scaled to the screen) or back to the window. The system
@@ -52,9 +55,16 @@ public:
     // failed; the window then stays as it was.
     bool setFullScreen(bool on);
     bool isFullScreen() const { return m_fullScreen; }
+    // Tests: the screen will not switch to full screen (as some displays refuse).
+    void refuseFullScreen(bool refuse) { m_refuseFullScreen = refuse; }
     bool isMinimized() const;
     void show();
     void hide();
+
+    // The mouse position in window coordinates.
+    void mousePosition(int& x, int& y) const;
+    // The window system's text for the last failure.
+    static std::string lastError();
 
     // The client area's size in pixels.
     void clientSize(int& width, int& height) const;
@@ -76,6 +86,7 @@ private:
     SDL_Window* m_window = nullptr;
     uint32_t m_id = 0;
     bool m_fullScreen = false;
+    bool m_refuseFullScreen = false;
     Area m_drawArea; // empty: the whole client area
 };
 
