@@ -339,12 +339,15 @@ void Physics::UpdateRoad()
     m_GradeForce = m_TotalMassLb * m_Grade / 100.0;
     double c = m_RawMph + m_Wind;
     m_AeroForce = m_K * c * std::fabs(c);
-    m_TotalForce = std::max(0.0, m_RollingForce + m_AeroForce + m_InertiaForce + m_GradeForce);
+    double total = m_RollingForce + m_AeroForce + m_InertiaForce + m_GradeForce;
+    m_TotalForce = std::isfinite(total) ? std::max(0.0, total) : total;
     FromRoadPower(m_Fps * m_TotalForce * kWattsPerFootPound);
 }
 
 void Physics::FromRoadPower(double roadWatts)
 {
+    if (!std::isfinite(roadWatts))
+        return; // a grade or wind that is not a number: the previous command and filters stand
     const double gear = m_GearInches;
     m_FlywheelForce = kFlywheelMass * kSlugsPerPound * m_FlywheelAccel;
     m_RoadWatts = roadWatts;
