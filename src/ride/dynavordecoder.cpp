@@ -219,8 +219,11 @@ void dynavorDecoder::DecodeData(const DynavorPacket& p)
     m_Calories = static_cast<float>(ph.GetKcal());
     m_AccelRaw = static_cast<float>(ph.GetAccelRaw());
     m_Accel = static_cast<float>(ph.GetAccel());
-    m_Miles = static_cast<float>(ph.GetMiles());
-    m_Feet = m_Miles * 5280.0f;
+    // After the finish the distance holds: the controller keeps counting the rider's road.
+    if (!(m_Running && m_Finished)) {
+        m_Miles = static_cast<float>(ph.GetMiles());
+        m_Feet = m_Miles * 5280.0f;
+    }
     m_Time = ph.GetTime();
     m_Minutes = static_cast<float>(m_Time / 60000.0);
     m_Watts = static_cast<float>(ph.GetWatts());
