@@ -1,9 +1,11 @@
 #include "ride/bike.h"
 
+#include "foundation/crf.h"
 #include "foundation/logger.h"
 #include "platform/audio/sound.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
+#include "ride/bytes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -389,6 +391,117 @@ void Bike::SetFrontTeeth(int teeth)
     m_FrontTeeth = teeth;
     UpdateRatio();
     UpdateFactors();
+}
+
+// ---- the gear block (no path of the ride uses it) ----
+//
+// Settings, little-endian: int32 front teeth, rear teeth, front count, rear count, the 3
+// chainrings, the 10 cogs, front index, rear index, default index, default count, use default
+// gears; then float64 tyre diameter, bike weight, length. The default gears and the virtual gears
+// follow as float64 each. One cipher stream covers the whole block.
+
+namespace {
+enum GearBlockInt { kFront, kRear, kFrontCount, kRearCount, kFrontList, kRearList = kFrontList + Bike::kMaxFront,
+                    kFrontIdx = kRearList + Bike::kMaxRear, kRearIdx, kDefaultIdx, kDefaultCnt, kUseDefault,
+                    kIntCount };
+constexpr int kDoubles = kIntCount * 4;
+} // namespace
+
+bool Bike::WriteGearBlock(std::FILE* file) const
+{
+    using namespace ridebytes;
+    std::vector<uint8_t> bytes(kGearBlockSize + 8 * (m_DefaultCount + m_VirtualCount), 0);
+    uint8_t* b = bytes.data();
+    auto putInt = [&](int field, int value) { putU32(b + 4 * field, static_cast<uint32_t>(value)); };
+    putInt(kFront, m_FrontTeeth);
+    putInt(kRear, m_RearTeeth);
+    putInt(kFrontCount, m_FrontCount);
+    putInt(kRearCount, m_RearCount);
+    for (int i = 0; i < kMaxFront; ++i)
+        putInt(kFrontList + i, m_FrontTeethList[i]);
+    for (int i = 0; i < kMaxRear; ++i)
+        putInt(kRearList + i, m_RearTeethList[i]);
+    putInt(kFrontIdx, m_FrontIndex);
+    putInt(kRearIdx, m_RearIndex);
+    putInt(kDefaultIdx, m_DefaultIndex);
+    putInt(kDefaultCnt, m_DefaultCount);
+    putInt(kUseDefault, m_UseDefaultGears ? 1 : 0);
+    putF64(b + kDoubles, m_TireDiameter);
+    putF64(b + kDoubles + 8, m_BikeWeight);
+    putF64(b + kDoubles + 16, m_Length);
+    uint8_t* gears = b + kGearBlockSize;
+    for (double g : m_DefaultGears) {
+        putF64(gears, g);
+        gears += 8;
+    }
+    for (double g : m_VirtualGears) {
+        putF64(gears, g);
+        gears += 8;
+    }
+    CRF cipher(false);
+    cipher.SetDefaultKey();
+    cipher.Crypt(bytes.data(), bytes.size());
+    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+bool Bike::ReadGearBlock(std::FILE* file)
+{
+    using namespace ridebytes;
+    uint8_t b[kGearBlockSize];
+    if (std::fread(b, 1, kGearBlockSize, file) != static_cast<size_t>(kGearBlockSize))
+        return false;
+    CRF cipher(false);
+    cipher.SetDefaultKey();
+    cipher.Crypt(b, kGearBlockSize);
+    auto getInt = [&](int field) { return static_cast<int32_t>(getU32(b + 4 * field)); };
+    const int front = getInt(kFront), rear = getInt(kRear);
+    const int frontCount = getInt(kFrontCount), rearCount = getInt(kRearCount);
+    const int defaultCount = getInt(kDefaultCnt);
+    const double tire = getF64(b + kDoubles);
+    bool valid = front >= 1 && rear >= 1 && frontCount >= 1 && frontCount <= kMaxFront && rearCount >= 1 &&
+                 rearCount <= kMaxRear && defaultCount >= 1 && defaultCount <= kMaxDefaultGears && tire > 0 &&
+                 std::isfinite(tire);
+    for (int i = 0; valid && i < frontCount; ++i)
+        valid = getInt(kFrontList + i) >= 1;
+    for (int i = 0; valid && i < rearCount; ++i)
+        valid = getInt(kRearList + i) >= 1;
+    if (!valid)
+        return false;
+
+    const int virtualCount = frontCount * rearCount;
+    std::vector<uint8_t> gears(8 * static_cast<size_t>(defaultCount + virtualCount));
+    if (std::fread(gears.data(), 1, gears.size(), file) != gears.size())
+        return false;
+    cipher.Crypt(gears.data(), gears.size());
+
+    m_FrontTeeth = front;
+    m_RearTeeth = rear;
+    m_FrontCount = frontCount;
+    m_RearCount = rearCount;
+    for (int i = 0; i < kMaxFront; ++i)
+        m_FrontTeethList[i] = i < frontCount ? getInt(kFrontList + i) : 0;
+    for (int i = 0; i < kMaxRear; ++i)
+        m_RearTeethList[i] = i < rearCount ? getInt(kRearList + i) : 0;
+    m_DefaultCount = defaultCount;
+    m_VirtualCount = virtualCount;
+    m_DefaultGears.resize(defaultCount);
+    m_VirtualGears.resize(virtualCount);
+    for (int i = 0; i < defaultCount; ++i)
+        m_DefaultGears[i] = getF64(gears.data() + 8 * i);
+    for (int i = 0; i < virtualCount; ++i)
+        m_VirtualGears[i] = getF64(gears.data() + 8 * (defaultCount + i));
+    m_FrontIndex = std::clamp(getInt(kFrontIdx), 0, frontCount - 1);
+    m_RearIndex = std::clamp(getInt(kRearIdx), 0, rearCount - 1);
+    m_DefaultIndex = std::clamp(getInt(kDefaultIdx), 0, defaultCount - 1);
+    m_UseDefaultGears = getInt(kUseDefault) != 0;
+    m_TireDiameter = tire;
+    m_BikeWeight = getF64(b + kDoubles + 8);
+    m_Length = getF64(b + kDoubles + 16);
+    UpdateVirtual();
+    UpdateRatio();
+    SelectActiveGear();
+    UpdateFactors();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

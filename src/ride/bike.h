@@ -78,6 +78,13 @@ public:
     void SelectGear(int index);
     void SetFrontTeeth(int teeth);
 
+    // The gear block: 512 bytes of settings and the two gear tables, through the data-file
+    // cipher. Reading refuses a block whose counts or teeth are out of range and keeps the
+    // current gears; both give false when the file cannot be written or read whole.
+    static constexpr int kGearBlockSize = 512;
+    bool WriteGearBlock(std::FILE* file) const;
+    bool ReadGearBlock(std::FILE* file);
+
     // What shows the gear dialog: set by the window layer; returns 1 for OK, 0 for Cancel, -1
     // when the dialog could not be created.
     using GearDialogRunner = std::function<int(GearDialogModel&, void* instance, void* parent)>;

@@ -2,7 +2,9 @@
 
 #include "foundation/logger.h"
 #include "platform/sys/clock.h"
+#include "foundation/crf.h"
 #include "ride/bike.h"
+#include "ride/bytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -589,4 +591,57 @@ void Physics::UpdateFormula()
         throw fatalError("physics", __LINE__, "Bad Formula");
     }
     FromRoadPower(watts);
+}
+
+// ---- the saved state (no path of the ride uses it) ----
+
+bool Physics::SaveState(std::FILE* file) const
+{
+    const double fields[] = {m_Miles,
+                             m_Energy,
+                             m_Kcal,
+                             m_Integral,
+                             m_Grade,
+                             m_Wind,
+                             m_DragFactor,
+                             m_RpmFilter.State(),
+                             m_MphFilter.State(),
+                             m_AccelFilter.State(),
+                             m_WattsFilter.State(),
+                             m_DisplayFilter.State(),
+                             m_CommandFilter.State(),
+                             static_cast<double>(m_Command)};
+    static_assert(sizeof fields <= kStateSize);
+    uint8_t block[kStateSize] = {};
+    for (size_t i = 0; i < std::size(fields); ++i)
+        ridebytes::putF64(block + 8 * i, fields[i]);
+    CRF cipher(false);
+    cipher.SetDefaultKey();
+    cipher.Crypt(block, kStateSize);
+    return std::fwrite(block, 1, kStateSize, file) == static_cast<size_t>(kStateSize);
+}
+
+void Physics::RestoreState(std::FILE* file)
+{
+    uint8_t block[kStateSize];
+    if (std::fread(block, 1, kStateSize, file) != static_cast<size_t>(kStateSize))
+        throw fatalError("physics", __LINE__, "Error Reading PS");
+    CRF cipher(false);
+    cipher.SetDefaultKey();
+    cipher.Crypt(block, kStateSize);
+    auto field = [&](int i) { return ridebytes::getF64(block + 8 * i); };
+    SetDistanceMiles(field(0));
+    m_Energy = field(1);
+    m_Kcal = field(2);
+    m_Integral = field(3);
+    m_Grade = field(4);
+    m_Wind = field(5);
+    SetDragFactor(field(6));
+    m_RpmFilter.Set(field(7));
+    m_MphFilter.Set(field(8));
+    m_AccelFilter.Set(field(9));
+    m_WattsFilter.Set(field(10));
+    m_DisplayFilter.Set(field(11));
+    m_CommandFilter.Set(field(12));
+    m_Command = static_cast<uint16_t>(std::clamp(field(13), 0.0, static_cast<double>(kMaxCommand)));
 }

@@ -10,6 +10,7 @@
 #include "ride/foundation_standins.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 class Bike;
@@ -68,6 +69,12 @@ public:
     void GradeUp();
     void GradeDown();
     void ClearCadenceFilter() { m_RpmFilter.Clear(); }
+
+    // The controller's running state as a 256-byte block through the data-file cipher: distance,
+    // energy, the current loop and the filters. A short read is fatal ("Error Reading PS").
+    static constexpr int kStateSize = 256;
+    bool SaveState(std::FILE* file) const;
+    void RestoreState(std::FILE* file);
 
     // ---- inputs and controls ----
     int m_Mode = PHYSICS_ROAD;

@@ -3,6 +3,7 @@
 #include "foundation/crf.h"
 #include "foundation/logger.h"
 #include "platform/sys/files.h"
+#include "ride/bytes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -98,28 +99,7 @@ bool FileVersionTag::Read(std::FILE* file)
 
 namespace {
 
-void putU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t getU32(const uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void putF32(uint8_t* p, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    putU32(p, v);
-}
-float getF32(const uint8_t* p)
-{
-    uint32_t v = getU32(p);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
+using namespace ridebytes;
 
 std::string lowerExtension(const std::string& path)
 {

@@ -317,3 +317,38 @@ TEST_F(BikeTest, SelectGearPicksAnEntryOfTheActiveSystem)
     bike.SelectGear(500);
     EXPECT_NEAR(bike.GetGear(), 27.0 * 56 / 11, 1e-9);
 }
+
+TEST_F(BikeTest, TheGearBlockRoundTrips)
+{
+    std::string path = dir.file("gears.blk");
+    {
+        Bike bike(0);
+        bike.SelectGear(14);
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(bike.WriteGearBlock(f));
+        std::fclose(f);
+    }
+    EXPECT_EQ(dir.read("gears.blk").size(), size_t(Bike::kGearBlockSize + 8 * (24 + 30)));
+    dir.write("bike1.ini", "[Virtual Front Teeth]\n1=40\n2=0\n3=0\n[options]\ntire diameter=26\n");
+    Bike other(1);
+    ASSERT_EQ(other.GetVirtualCount(), 10);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_TRUE(other.ReadGearBlock(f));
+    std::fclose(f);
+    EXPECT_EQ(other.GetVirtualCount(), 30);
+    EXPECT_EQ(other.GetTireDiameter(), 27);
+    EXPECT_EQ(other.GetFrontIndex(), 1);
+    EXPECT_EQ(other.GetRearIndex(), 4);
+    EXPECT_NEAR(other.GetGear(), 27.0 * 39 / 16, 1e-9);
+}
+
+TEST_F(BikeTest, ADamagedGearBlockIsRefused)
+{
+    Bike bike(0);
+    dir.write("bad.blk", std::string(Bike::kGearBlockSize, '\x55'));
+    std::FILE* f = std::fopen(dir.file("bad.blk").c_str(), "rb");
+    EXPECT_FALSE(bike.ReadGearBlock(f));
+    std::fclose(f);
+    EXPECT_EQ(bike.GetVirtualCount(), 30);
+    EXPECT_NEAR(bike.GetGear(), 27.0 * 28 / 23, 1e-9);
+}

@@ -421,3 +421,38 @@ TEST_F(PhysicsTest, LoggingWritesOneLinePerPacketAndSwitchesItselfOff)
     std::string log = dir.read("physics.log");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2); // the first packet only measures
 }
+
+TEST_F(PhysicsTest, TheStateBlockRoundTrips)
+{
+    Physics ph(bike.get(), 150, 1.3);
+    ph.m_Grade = 3;
+    ride(ph, 95, 2000);
+    std::string path = dir.file("state.ps");
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(ph.SaveState(f));
+    std::fclose(f);
+    EXPECT_EQ(dir.read("state.ps").size(), size_t(Physics::kStateSize));
+
+    Physics back(bike.get(), 150, 1.0);
+    f = std::fopen(path.c_str(), "rb");
+    back.RestoreState(f);
+    std::fclose(f);
+    EXPECT_EQ(back.GetMiles(), ph.GetMiles());
+    EXPECT_EQ(back.GetKcal(), ph.GetKcal());
+    EXPECT_EQ(back.GetIntegral(), ph.GetIntegral());
+    EXPECT_EQ(back.GetDragFactor(), 1.3);
+    EXPECT_EQ(back.m_Grade, 3);
+    EXPECT_EQ(back.m_Command, ph.m_Command);
+
+    platform::ui::ScriptedMessageBoxes boxes;
+    boxes.install();
+    dir.write("short.ps", std::string(100, 'x'));
+    f = std::fopen(dir.file("short.ps").c_str(), "rb");
+    try {
+        back.RestoreState(f);
+        ADD_FAILURE();
+    } catch (const fatalError& e) {
+        EXPECT_NE(std::string(e.GetText()).find("Error Reading PS"), std::string::npos);
+    }
+    std::fclose(f);
+}
