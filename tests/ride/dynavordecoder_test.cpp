@@ -298,7 +298,7 @@ TEST_F(DecoderRig, TheWorkedCaseOnTheFlat)
     EXPECT_NEAR(decoder->m_WattsPerKg, decoder->m_Watts / (150 * 0.4535970244035199), 1e-3);
 }
 
-TEST_F(DecoderRig, HeartRateFromTheWaveform)
+TEST_F(DecoderRig, HeartRateFromAPulseWaveform)
 {
     start();
     rpm = 90;
@@ -307,6 +307,22 @@ TEST_F(DecoderRig, HeartRateFromTheWaveform)
     EXPECT_TRUE(decoder->m_HrValid);
     EXPECT_NEAR(decoder->m_HeartRate, 120, 2);
     EXPECT_GT(decoder->m_HeartIndex, 0);
+}
+
+TEST_F(DecoderRig, HeartRateFromASineWaveform)
+{
+    for (double bpm : {72.0, 120.0, 165.0}) {
+        SCOPED_TRACE(bpm);
+        decoder->GetHeartRateDetector()->Reset();
+        heart.clear();
+        // One whole number of beats in the repeated stretch.
+        size_t samples = static_cast<size_t>(std::lround(12000.0 / bpm * 10));
+        for (size_t i = 0; i < samples; ++i)
+            heart.push_back(static_cast<int>(std::lround(512 + 120 * std::sin(2 * M_PI * bpm / 60 * i * 0.005))));
+        heartPos = 0;
+        ride(200 * 20);
+        EXPECT_NEAR(decoder->m_HeartRate, bpm, 2);
+    }
 }
 
 TEST_F(DecoderRig, WithoutSignalTheHeartRateIsZeroAndTheSensorFlagDecides)
