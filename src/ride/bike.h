@@ -55,6 +55,8 @@ public:
     int GetFrontTeethEntry(int i) const { return m_FrontTeethList[i]; }
     int GetRearTeethEntry(int i) const { return m_RearTeethList[i]; }
     bool DialogAccepted() const { return m_DialogAccepted; }
+    int GetIndex() const { return m_Index; }
+    const char* GetIniName() const { return m_IniName.c_str(); }
 
     void UpdateRatio();
     void NextDefaultGear();
