@@ -232,70 +232,56 @@ void Bike::PrevDefaultGear()
     m_Gear = m_DefaultGears[m_DefaultIndex];
 }
 
-bool Bike::FrontUp()
+bool Bike::Move(int& index, int count, int step)
 {
-    bool moved = m_FrontIndex < m_FrontCount - 1;
+    int next = index + step;
+    bool moved = next >= 0 && next < count;
     if (moved)
-        ++m_FrontIndex;
+        index = next;
     else
         platform::audio::beep();
     UpdateVirtual();
     m_Gear = m_VirtualGears[m_VirtualIndex];
     return moved;
+}
+
+bool Bike::FrontUp()
+{
+    return Move(m_FrontIndex, m_FrontCount, +1);
 }
 
 bool Bike::FrontDown()
 {
-    bool moved = m_FrontIndex > 0;
-    if (moved)
-        --m_FrontIndex;
-    else
-        platform::audio::beep();
-    UpdateVirtual();
-    m_Gear = m_VirtualGears[m_VirtualIndex];
-    return moved;
+    return Move(m_FrontIndex, m_FrontCount, -1);
 }
 
 bool Bike::RearUp()
 {
-    bool moved = m_RearIndex < m_RearCount - 1;
-    if (moved)
-        ++m_RearIndex;
-    else
-        platform::audio::beep();
-    UpdateVirtual();
-    m_Gear = m_VirtualGears[m_VirtualIndex];
-    return moved;
+    return Move(m_RearIndex, m_RearCount, +1);
 }
 
 bool Bike::RearDown()
 {
-    bool moved = m_RearIndex > 0;
-    if (moved)
-        --m_RearIndex;
-    else
-        platform::audio::beep();
-    UpdateVirtual();
-    m_Gear = m_VirtualGears[m_VirtualIndex];
-    return moved;
+    return Move(m_RearIndex, m_RearCount, -1);
+}
+
+void Bike::Press(bool& held)
+{
+    if (!held) {
+        held = true;
+        m_PressTime = platform::sys::nowMs();
+        m_PollTime = 0;
+    }
 }
 
 void Bike::ShiftUpPressed()
 {
-    if (!m_UpHeld) {
-        m_UpHeld = true;
-        m_PressTime = platform::sys::nowMs();
-        m_PollTime = 0;
-    }
+    Press(m_UpHeld);
 }
 
 void Bike::ShiftDownPressed()
 {
-    if (!m_DownHeld) {
-        m_DownHeld = true;
-        m_PressTime = platform::sys::nowMs();
-        m_PollTime = 0;
-    }
+    Press(m_DownHeld);
 }
 
 bool Bike::PollShiftKeys()
@@ -318,24 +304,24 @@ bool Bike::PollShiftKeys()
     return true;
 }
 
-bool Bike::ShiftUpReleased()
+bool Bike::Release(bool& held, bool up)
 {
     bool shifted = false;
     if (!m_HoldShifted)
-        shifted = RearUp();
-    m_UpHeld = false;
+        shifted = up ? RearUp() : RearDown();
+    held = false;
     m_HoldShifted = false;
     return shifted;
 }
 
+bool Bike::ShiftUpReleased()
+{
+    return Release(m_UpHeld, true);
+}
+
 bool Bike::ShiftDownReleased()
 {
-    bool shifted = false;
-    if (!m_HoldShifted)
-        shifted = RearDown();
-    m_DownHeld = false;
-    m_HoldShifted = false;
-    return shifted;
+    return Release(m_DownHeld, false);
 }
 
 int Bike::EditGears(void* instance, void* parent)

@@ -102,6 +102,10 @@ private:
     void UpdateFactors();
     void UpdateVirtual();
     void logLine(const char* text) const;
+    // Moves a chainring or cog index one step; at either end it stays and the sound plays.
+    bool Move(int& index, int count, int step);
+    void Press(bool& held);
+    bool Release(bool& held, bool up);
 
     std::FILE* m_Log = nullptr;
     void* m_Instance = nullptr;
