@@ -1,5 +1,7 @@
 #include "foundation/logger.h"
 
+#include "foundation/utils.h"
+
 #include "platform/sys/diagnostics.h"
 #include "platform/sys/files.h"
 #include "platform/sys/oserror.h"
@@ -76,31 +78,8 @@ void Logger::dump(const unsigned char* bytes, int length)
 {
     if (!m_file || m_closed) return;
     if (!bytes || length < 0) length = 0;
-    auto printable = [](unsigned char c) { return (c >= 0x20 && c <= 0x7e) ? char(c) : '.'; };
-
-    int offset = 0;
-    std::string row;
-    // Every full row, then one last row that is always written (blank when nothing remains).
-    for (;;) {
-        int remaining = length - offset;
-        int count = std::min(remaining, 16);
-        row.clear();
-        for (int i = 0; i < 16; ++i) {
-            if (i < count) {
-                char hex[4];
-                std::snprintf(hex, sizeof hex, "%02x ", bytes[offset + i]);
-                row += hex;
-            } else {
-                row += "   ";
-            }
-        }
-        row += "    ";
-        for (int i = 0; i < count; ++i) row += printable(bytes[offset + i]);
-        row += '\n';
-        put(row.data(), row.size());
-        offset += count;
-        if (count < 16) break;
-    }
+    std::string rows = hexDumpRows(bytes, size_t(length));
+    put(rows.data(), rows.size());
 }
 
 void Logger::close()

@@ -98,6 +98,17 @@ TEST(Ini, ValuesAreTrimmedOnWrite)
     EXPECT_EQ(dir.read("a.ini"), "[s]\nk=v\n");
 }
 
+TEST(Ini, NamesWithBlanksReadBackAsWritten)
+{
+    TempDir dir;
+    ASSERT_TRUE(writeString("a.ini", "OPTIONM", " ONM", "x"));
+    ASSERT_TRUE(writeString("a.ini", "  S ", "k  ", "y"));
+    EXPECT_EQ(readString("a.ini", "OPTIONM", " ONM", "missing"), "x");
+    EXPECT_EQ(readString("a.ini", "  S ", "k  ", "missing"), "y");
+    EXPECT_EQ(readString("a.ini", "s", "K", "missing"), "y");
+    EXPECT_EQ(readInt("a.ini", " s", " k ", 5), 0);
+}
+
 TEST(Ini, SectionNamesInFileOrder)
 {
     TempDir dir;

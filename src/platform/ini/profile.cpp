@@ -132,6 +132,9 @@ std::string readString(std::string_view path, std::string_view section, std::str
                        std::string_view defaultText, size_t maxChars)
 {
     std::string result(trim(defaultText));
+    // Names are looked up as writeString stores them: without surrounding blanks.
+    section = trim(section);
+    key = trim(key);
     std::vector<std::string> lines;
     if (loadLines(path, lines)) {
         if (auto span = findSection(lines, section)) {

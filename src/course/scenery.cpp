@@ -1,0 +1,7 @@
+#include "course/scenery.h"
+
+SceneryValues& sceneryValues()
+{
+    static SceneryValues values;
+    return values;
+}
