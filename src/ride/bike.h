@@ -5,7 +5,7 @@
 // up to 3 chainrings and 10 cogs, shifted with the keypad (a tap moves the cog, a hold of a second
 // moves the chainring). Settings live in "bike.ini" (index 0) or "bike%d.ini".
 
-#include "ride/foundation_standins.h"
+#include "foundation/ini.h"
 
 #include <cstdint>
 #include <cstdio>

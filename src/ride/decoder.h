@@ -4,8 +4,8 @@
 // simulated and the replayed rider's) fill it; the statistics accumulate while the ride runs.
 // Units are imperial where the ergometer computes them (mph, miles, feet, lb), with metric copies.
 
+#include "foundation/fasttimer.h"
 #include "ride/dynavorpacket.h"
-#include "ride/foundation_standins.h"
 
 #include <cstdint>
 #include <memory>

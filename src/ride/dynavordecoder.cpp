@@ -1,5 +1,6 @@
 #include "ride/dynavordecoder.h"
 
+#include "foundation/ini.h"
 #include "foundation/logger.h"
 #include "platform/audio/sound.h"
 #include "ride/bike.h"

@@ -5,6 +5,7 @@
 // the pedal-stroke analyser and the heart-rate detector, accumulates the statistics and reports
 // the handlebar keys to the installed key callbacks. Word and memory packets are stored.
 
+#include "foundation/filters.h"
 #include "ride/decoder.h"
 
 #include <cstdint>

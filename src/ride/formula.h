@@ -2,7 +2,7 @@
 // Training load of a ride from its power samples: the 30-second rolling average, normalized power,
 // intensity factor and training stress score, relative to the rider's threshold power (FTP).
 
-#include "ride/foundation_standins.h"
+#include "foundation/fasttimer.h"
 
 #include <cstdint>
 #include <deque>

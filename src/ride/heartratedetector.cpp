@@ -1,5 +1,6 @@
 #include "ride/heartratedetector.h"
 
+#include "foundation/ini.h"
 #include "foundation/logger.h"
 #include "platform/sys/clock.h"
 

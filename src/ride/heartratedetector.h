@@ -4,7 +4,7 @@
 // signal, the beat interval becomes a rate, implausible rates are rejected and the output is the
 // median of the last eleven accepted rates.
 
-#include "ride/foundation_standins.h"
+#include "foundation/filters.h"
 
 #include <array>
 #include <cstdint>

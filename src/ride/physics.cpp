@@ -1,8 +1,10 @@
 #include "ride/physics.h"
 
-#include "foundation/logger.h"
-#include "platform/sys/clock.h"
 #include "foundation/crf.h"
+#include "foundation/ini.h"
+#include "foundation/logger.h"
+#include "foundation/utils.h"
+#include "platform/sys/clock.h"
 #include "ride/bike.h"
 #include "ride/bytes.h"
 

@@ -7,7 +7,7 @@
 // 10-bit brake command (0..1023 for 0..3 A). It also keeps the ride clock, distance, displayed
 // power, calories, averages and peaks.
 
-#include "ride/foundation_standins.h"
+#include "foundation/filters.h"
 
 #include <cstdint>
 #include <cstdio>

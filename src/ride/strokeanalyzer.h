@@ -4,7 +4,9 @@
 // over revolutions and evaluated every 20th sample into the Torqline figures (evenness of each
 // leg's push in percent), the power split between the legs and each leg's average torque angle.
 
-#include "ride/foundation_standins.h"
+#include "foundation/fasttimer.h"
+#include "foundation/filters.h"
+#include "foundation/ini.h"
 
 #include <memory>
 #include <vector>
