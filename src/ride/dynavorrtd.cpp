@@ -9,8 +9,6 @@
 #include "ride/physics.h"
 #include "ride/user.h"
 
-#include <algorithm>
-
 #include <cstdio>
 
 namespace sys = platform::sys;
