@@ -50,41 +50,39 @@ Output& output()
     return out;
 }
 
-void put32(std::vector<uint8_t>& v, uint32_t x)
+void put32(uint8_t* p, uint32_t x)
 {
     for (int i = 0; i < 4; ++i)
-        v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+        p[i] = static_cast<uint8_t>(x >> (8 * i));
 }
-void put16(std::vector<uint8_t>& v, uint16_t x)
+void put16(uint8_t* p, uint16_t x)
 {
-    v.push_back(static_cast<uint8_t>(x));
-    v.push_back(static_cast<uint8_t>(x >> 8));
-}
-void putTag(std::vector<uint8_t>& v, const char* tag)
-{
-    v.insert(v.end(), tag, tag + 4);
+    p[0] = static_cast<uint8_t>(x);
+    p[1] = static_cast<uint8_t>(x >> 8);
 }
 
 } // namespace
 
 std::vector<uint8_t> makeWave8(const std::vector<uint8_t>& samples, uint32_t sampleRate)
 {
-    std::vector<uint8_t> w;
+    constexpr size_t kHeader = 44;
     const uint32_t n = static_cast<uint32_t>(samples.size());
-    putTag(w, "RIFF");
-    put32(w, 36 + n);
-    putTag(w, "WAVE");
-    putTag(w, "fmt ");
-    put32(w, 16);
-    put16(w, 1); // PCM
-    put16(w, 1); // mono
-    put32(w, sampleRate);
-    put32(w, sampleRate); // bytes per second
-    put16(w, 1);          // block align
-    put16(w, 8);          // bits per sample
-    putTag(w, "data");
-    put32(w, n);
-    w.insert(w.end(), samples.begin(), samples.end());
+    std::vector<uint8_t> w(kHeader + n);
+    uint8_t* p = w.data();
+    std::memcpy(p, "RIFF", 4);
+    put32(p + 4, 36 + n);
+    std::memcpy(p + 8, "WAVEfmt ", 8);
+    put32(p + 16, 16);
+    put16(p + 20, 1);          // PCM
+    put16(p + 22, 1);          // mono
+    put32(p + 24, sampleRate);
+    put32(p + 28, sampleRate); // bytes per second
+    put16(p + 32, 1);          // block align
+    put16(p + 34, 8);          // bits per sample
+    std::memcpy(p + 36, "data", 4);
+    put32(p + 40, n);
+    if (n)
+        std::memcpy(p + kHeader, samples.data(), n);
     return w;
 }
 
