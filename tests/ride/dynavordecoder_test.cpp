@@ -416,6 +416,7 @@ TEST_F(DecoderRig, TheKeyClickIsAShortWave)
     // Under CTest the dummy audio driver stands in for a sound card.
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     bool played = platform::audio::playWave(wave, size);
-    if (driver && std::string(driver) == "dummy")
+    if (driver && std::string(driver) == "dummy") {
         EXPECT_TRUE(played);
+    }
 }
