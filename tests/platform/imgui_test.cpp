@@ -304,3 +304,18 @@ TEST_F(HostTest, BoxesStackAndTheNewestTakesTheKeys)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SdlMessageBoxes, WithoutADisplayOrOnAnotherThreadTheDefaultAnswers)
+{
+    // Under the offscreen driver SDL has no box to show: standard error answers the default.
+    ui::SdlMessageBoxes boxes;
+    EXPECT_EQ(boxes.show({"Couldn't load landscape", "Error", Buttons::YesNo, Icon::Warning, 1}), Answer::No);
+    auto other = std::async(std::launch::async, [&] {
+        return boxes.show({"from a worker", "Worker", Buttons::OkCancel, Icon::None, 1});
+    });
+    EXPECT_EQ(other.get(), Answer::Cancel);
+}
+
+} // namespace

@@ -190,6 +190,10 @@ Answer ImGuiMessageBoxes::show(const MessageBoxRequest& request)
 
 Answer SdlMessageBoxes::show(const MessageBoxRequest& request)
 {
+    if (std::this_thread::get_id() != m_thread) {
+        StderrMessageBoxes stderrBoxes;
+        return stderrBoxes.show(request);
+    }
     std::vector<Answer> answers = answersOf(request.buttons);
     Answer preferred = defaultAnswer(request);
     std::vector<SDL_MessageBoxButtonData> buttons;

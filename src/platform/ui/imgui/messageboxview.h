@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform::ui {
@@ -80,10 +81,15 @@ private:
 };
 
 // The system's own message box through SDL, for the time before the program's window exists;
-// standard error when SDL cannot show one (no display).
+// standard error when SDL cannot show one (no display) and for boxes asked for on another thread
+// than the one that made the service (the window system wants its boxes on the GUI thread).
 class SdlMessageBoxes : public MessageBoxService {
 public:
+    SdlMessageBoxes() : m_thread(std::this_thread::get_id()) {}
     Answer show(const MessageBoxRequest& request) override;
+
+private:
+    std::thread::id m_thread;
 };
 
 } // namespace platform::ui
