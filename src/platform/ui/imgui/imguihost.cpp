@@ -93,6 +93,15 @@ ImGuiHost::~ImGuiHost()
 
 void ImGuiHost::runModal(ModalView& view)
 {
+    if (m_views.empty()) {
+        // Keys and buttons released while no view was open never reached ImGui.
+        ImGui::SetCurrentContext(m_context);
+        ImGuiIO& io = ImGui::GetIO();
+        std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
+        std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
+        io.KeyShift = io.KeyCtrl = io.KeyAlt = false;
+        m_mouse.clear();
+    }
     m_views.push_back(&view);
     while (!view.finished()) {
         if (m_loop.quitRequested()) {
