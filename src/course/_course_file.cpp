@@ -661,11 +661,13 @@ bool _Course::ReadLegs(SecFile& in)
         sound = ReadLeg(in);
         in.LeaveSection();
     }
+    if (!sound)
+        return false;
     if (!m_First)
         throw fatalError("_course", 1128);
     if (m_Last->m_Kind == CLOSELOOP)
         m_Closed = true;
-    return sound;
+    return true;
 }
 
 bool _Course::ReadLeg(SecFile& in)
