@@ -9,6 +9,7 @@
 
 class AverageTimer;
 class Bike;
+class Decoder;
 class Logger;
 class _Course;
 
@@ -50,6 +51,9 @@ public:
     virtual void setMode(int mode);
     virtual void setCloseDelay(int ms);
 
+    // The rider's live values that everybody reads; made and kept alive by the kind (absent in the
+    // link without a ride model).
+    Decoder* m_Decoder = nullptr;
     int m_Kind = 0;
     Bike* m_Bike = nullptr;       // not owned
     _Course* m_Course = nullptr;  // not owned; absent in this system

@@ -20,6 +20,8 @@ struct DynavorPacket {
 
     uint8_t& operator[](size_t i) { return bytes[i]; }
     uint8_t operator[](size_t i) const { return bytes[i]; }
+    // Bits 6..4 of byte 0.
+    uint8_t format() const { return bytes[0] & 0x70; }
     bool operator==(const DynavorPacket&) const = default;
 };
 static_assert(sizeof(DynavorPacket) == DynavorPacket::kSize);
@@ -76,3 +78,36 @@ private:
     }
 };
 static_assert(sizeof(LoadCommand) == LoadCommand::kSize);
+
+// The fields of a data packet, as the ergometer measures them.
+struct DynavorDataFields {
+    uint32_t flywheelPeriod = 0; // 18 bits; 0 = no flywheel pulse
+    uint16_t hrSignal = 0;       // 10 bits
+    uint16_t brakeCount = 0;     // 10 bits
+    uint16_t voltsCount = 0;     // 10 bits
+    bool altLayout = false;
+    bool deviceFlag = false;
+    bool crankPulse = false;
+    bool statusA = false;
+    bool statusB = false;
+    bool hrSensor = false;
+    uint8_t keys = 0; // bits 0..5: keys 1..6 held
+};
+
+// A checked data packet (descrambled form) from its fields.
+inline DynavorPacket makeDataPacket(const DynavorDataFields& f)
+{
+    DynavorPacket p{};
+    p[0] = uint8_t(kSyncBit | PACKET_DATA | ((f.flywheelPeriod >> 14) & 0x0F));
+    p[1] = uint8_t((f.flywheelPeriod >> 7) & 0x7F);
+    p[2] = uint8_t(f.flywheelPeriod & 0x7F);
+    p[3] = uint8_t(f.hrSignal & 0x7F);
+    p[4] = uint8_t(f.brakeCount & 0x7F);
+    p[5] = uint8_t(f.voltsCount & 0x7F);
+    p[6] = uint8_t(((f.brakeCount >> 7) & 0x07) | (f.altLayout ? 0x08 : 0) | (((f.voltsCount >> 7) & 0x07) << 4));
+    p[7] = uint8_t((f.deviceFlag ? 0x01 : 0) | (f.crankPulse ? 0x02 : 0) | (f.statusA ? 0x04 : 0) |
+                   (f.statusB ? 0x08 : 0) | (((f.hrSignal >> 7) & 0x07) << 4));
+    p[8] = uint8_t((f.hrSensor ? 0x01 : 0) | ((f.keys & 0x3F) << 1));
+    p[9] = packetChecksum(p.bytes);
+    return p;
+}

@@ -4,6 +4,10 @@
 #include "foundation/logger.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messagebox.h"
+#include "ride/dynavordecoder.h"
+#include "ride/dynavorridemodel.h"
+#include "ride/physics.h"
+#include "ride/user.h"
 
 #include <cstdio>
 
@@ -13,7 +17,7 @@ dynavorRTD::dynavorRTD(int kind, Bike* bike, const char* port, const char* baud,
                        User* user, float weightLb, const char* saveName, const char* logName, int riderId,
                        std::unique_ptr<PacketDecoder> decoder)
     : RTD(port, baud, showErrors, user, course, kind, saveName, logName, riderId, bike, false),
-      m_Decoder(std::move(decoder))
+      m_PacketDecoder(std::move(decoder))
 {
     m_RiderWeightLb = weightLb;
     m_TimeoutMs = kDefaultTimeoutMs;
@@ -25,8 +29,17 @@ dynavorRTD::dynavorRTD(int kind, Bike* bike, const char* port, const char* baud,
     ini.GetInt("physics", "mph filtering", "200", false);
 
     m_PacketRing = std::make_unique<DynavorPacket[]>(kRingPackets);
-    if (!m_Decoder) m_Decoder = std::make_unique<NullPacketDecoder>();
-    m_Decoder->Pause();
+    if (!m_PacketDecoder && bike) {
+        // The ride model pauses its brake controller itself and leaves the decoder unpaused.
+        auto model = std::make_unique<DynavorRideModel>(bike, user, weightLb, riderId);
+        m_RideModel = model.get();
+        m_Decoder = &model->decoder();
+        m_RiderWeightLb = user ? user->GetWeightLb() : weightLb;
+        m_PacketDecoder = std::move(model);
+    } else {
+        if (!m_PacketDecoder) m_PacketDecoder = std::make_unique<NullPacketDecoder>();
+        m_PacketDecoder->Pause(); // the brake controller starts paused
+    }
 
     if (!m_Serial) {
         releasePort();
@@ -75,7 +88,7 @@ int dynavorRTD::update(int)
     }
     m_Communicating = true;
     m_LastPacketTime = now;
-    m_Decoder->Decode(m_PacketRing[m_RingRead]);
+    m_PacketDecoder->Decode(m_PacketRing[m_RingRead]);
     m_RingRead = uint16_t((m_RingRead + 1) & (kRingPackets - 1));
     ++m_PacketsDelivered;
     return 0;
@@ -89,7 +102,7 @@ void dynavorRTD::writeCommand()
 int dynavorRTD::sendLoad(bool force)
 {
     if (!m_Serial) return 0;
-    uint16_t command = m_Decoder->Command();
+    uint16_t command = m_PacketDecoder->Command();
     if (!force) {
         uint32_t now = sys::nowMs();
         if (uint32_t(now - m_LastSendTime) < kSendIntervalMs) return 0;
@@ -130,19 +143,19 @@ int dynavorRTD::sendVariant(uint16_t value)
 void dynavorRTD::reset()
 {
     // The decoder's and the brake controller's new ride, then the port flushed.
-    m_Decoder->Reset();
+    m_PacketDecoder->Reset();
     RTD::reset();
 }
 
 void dynavorRTD::start()
 {
-    m_Decoder->Start();
+    m_PacketDecoder->Start();
     flush();
 }
 
-void dynavorRTD::pause() { m_Decoder->Pause(); }
-void dynavorRTD::resume() { m_Decoder->Resume(); }
-void dynavorRTD::brakeStop(bool on) { m_Decoder->SetBrakeStop(on); }
+void dynavorRTD::pause() { m_PacketDecoder->Pause(); }
+void dynavorRTD::resume() { m_PacketDecoder->Resume(); }
+void dynavorRTD::brakeStop(bool on) { m_PacketDecoder->SetBrakeStop(on); }
 
 void dynavorRTD::flush()
 {
@@ -154,3 +167,66 @@ void dynavorRTD::clearQueuedKeys()
     constexpr uint8_t kKeyBits = 0x7E; // bits 1..6: keys 1 to 6
     for (int i = 0; i < kRingPackets; ++i) m_PacketRing[i][8] &= uint8_t(~kKeyBits);
 }
+
+// ---- the brake controller's slots and further operations ----
+
+void dynavorRTD::gradeUp()
+{
+    if (!m_RideModel) return;
+    m_RideModel->physics().GradeUp();
+    m_Decoder->m_Grade = float(m_RideModel->physics().m_Grade);
+}
+
+void dynavorRTD::gradeDown()
+{
+    if (!m_RideModel) return;
+    m_RideModel->physics().GradeDown();
+    m_Decoder->m_Grade = float(m_RideModel->physics().m_Grade);
+}
+
+double dynavorRTD::getGrade() { return m_RideModel ? m_RideModel->physics().m_Grade : 0.0; }
+
+void dynavorRTD::setConstant(float amps)
+{
+    if (m_RideModel) m_RideModel->physics().SetConstant(amps);
+}
+
+void dynavorRTD::setErgoWatts(float watts)
+{
+    if (m_RideModel) m_RideModel->physics().SetErgo(watts);
+}
+
+float dynavorRTD::getErgoWatts() { return m_RideModel ? float(m_RideModel->physics().GetErgoWatts()) : 0.0f; }
+float dynavorRTD::getTargetWatts() { return getErgoWatts(); }
+
+void dynavorRTD::setMode(int mode)
+{
+    if (m_RideModel) m_RideModel->physics().SetMode(mode);
+}
+
+void dynavorRTD::setGrade(double grade)
+{
+    if (m_RideModel) m_RideModel->physics().m_Grade = grade;
+}
+
+void dynavorRTD::setWind(double mph)
+{
+    if (m_RideModel) m_RideModel->physics().m_Wind = mph;
+}
+
+void dynavorRTD::setDistanceMiles(double miles)
+{
+    if (m_RideModel) m_RideModel->physics().SetDistanceMiles(miles);
+}
+
+void dynavorRTD::setStartMiles(float miles)
+{
+    if (m_Decoder) m_Decoder->m_StartMiles = miles;
+}
+
+void dynavorRTD::setupWingate()
+{
+    if (m_RideModel) m_RideModel->physics().SetupWingate();
+}
+
+double dynavorRTD::filteredPower() const { return m_RideModel ? m_RideModel->physics().GetFilteredRoadWatts() : 0.0; }

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 
+class DynavorRideModel;
+
 class dynavorRTD : public RTD {
 public:
     static constexpr int kRingPackets = 512;
@@ -23,8 +25,10 @@ public:
     static constexpr uint32_t kSendIntervalMs = 47;
 
     // The real-ergometer rider passes kind 7, its Bike, "COM%d", "38400", no course, no error
-    // boxes, its User, weight 0, no save name, "ds.log" and rider id 0. The decoder is the packet
-    // decoder with its brake controller; without one the link ignores packets and commands 0.
+    // boxes, its User, weight 0, no save name, "ds.log" and rider id 0. With a Bike the link builds
+    // its ride model (brake controller and decoder; the rider weight is the User's, else the one
+    // given) and m_Decoder is that decoder's value block. A decoder may also be given (tests); with
+    // neither, the link ignores packets and commands 0.
     dynavorRTD(int kind, Bike* bike, const char* port, const char* baud, _Course* course, bool showErrors, User* user,
                float weightLb, const char* saveName, const char* logName, int riderId,
                std::unique_ptr<PacketDecoder> decoder = nullptr);
@@ -49,11 +53,31 @@ public:
     // replayed to the ride.
     void clearQueuedKeys();
 
+    // The brake controller's slots (nothing in the ride calls them).
+    void gradeUp() override;
+    void gradeDown() override;
+    double getGrade() override;
+    void setConstant(float amps) override;
+    void setErgoWatts(float watts) override;
+    float getErgoWatts() override;
+    float getTargetWatts() override;
+    void setMode(int mode) override;
+
     // Further operations: the variant command 0x81, and a paced send of a given value.
     int sendVariant(uint16_t value);
     int sendLoadValue(uint16_t value);
+    // The controller's grade (%), wind (mph) and distance (miles), the decoder's start distance,
+    // the controller's Wingate set-up and its filtered road power (W). No Part calls them.
+    void setGrade(double grade);
+    void setWind(double mph);
+    void setDistanceMiles(double miles);
+    void setStartMiles(float miles);
+    void setupWingate();
+    double filteredPower() const;
 
-    PacketDecoder* decoder() const { return m_Decoder.get(); }
+    PacketDecoder* packetDecoder() const { return m_PacketDecoder.get(); }
+    // The ride model the link built, or null.
+    DynavorRideModel* rideModel() const { return m_RideModel; }
     bool communicating() const { return m_Communicating; }
     uint32_t resyncCount() const { return m_Framer.resyncCount(); }
     uint32_t checksumErrors() const { return m_Framer.checksumErrors(); }
@@ -77,5 +101,6 @@ private:
     uint32_t m_TimeoutMs = kDefaultTimeoutMs;
     LoadCommand m_CommandBytes = {};
     uint16_t m_LastCommand = 0xFFFF;
-    std::unique_ptr<PacketDecoder> m_Decoder;
+    std::unique_ptr<PacketDecoder> m_PacketDecoder;
+    DynavorRideModel* m_RideModel = nullptr; // m_PacketDecoder when the link built it
 };

@@ -5,21 +5,15 @@
 #include "platform/ui/messagebox.h"
 #include "ride/dynavorrtd.h"
 #include "support/tempdir.h"
+#include "support/toolprocess.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <fstream>
-#include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 using platform::sys::FakeClock;
 using platform::sys::ScopedClock;
@@ -31,58 +25,18 @@ namespace {
 // build/tools/ergosim running with the given options; the device it plays is device().
 class Simulator {
 public:
-    explicit Simulator(std::vector<std::string> options)
+    explicit Simulator(std::vector<std::string> options) : m_process("ergosim", std::move(options))
     {
-        const char* build = std::getenv("DYNAVOR_BUILD_DIR");
-        if (!build) return;
-        std::string program = std::string(build) + "/tools/ergosim";
-        options.insert(options.begin(), program);
-        std::vector<char*> argv;
-        for (std::string& o : options) argv.push_back(o.data());
-        argv.push_back(nullptr);
-
-        int out[2];
-        if (::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, out[1]);
-        bool started = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (!started) {
-            m_pid = -1;
-            ::close(out[0]);
-            return;
-        }
         // The first line is the device.
-        char c;
-        pollfd fd{out[0], POLLIN, 0};
-        while (::poll(&fd, 1, 5000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') m_device += c;
-        ::close(out[0]);
-    }
-
-    ~Simulator()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            wait();
-        }
+        m_process.readLine(m_device);
     }
 
     const std::string& device() const { return m_device; }
-
     // Waits for the program to end; its exit status.
-    int wait()
-    {
-        int status = -1;
-        if (m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid) m_pid = -1;
-        return status;
-    }
+    int wait() { return m_process.wait(); }
 
 private:
-    pid_t m_pid = -1;
+    testsupport::ToolProcess m_process;
     std::string m_device;
 };
 

@@ -3,7 +3,12 @@
 // trainer, or the simulator, without starting the program.
 
 #include "platform/sys/clock.h"
+#include "ride/bike.h"
+#include "ride/decoder.h"
+#include "ride/dynavorridemodel.h"
 #include "ride/dynavorrtd.h"
+#include "ride/physics.h"
+#include "ride/user.h"
 
 #include <chrono>
 #include <csignal>
@@ -21,8 +26,9 @@ const char kUsage[] =
     "one ergosim prints), rides it for N seconds and prints once a second:\n"
     "  t,mph,watts,rpm,hr,command,communicating\n"
     "then the packets received, their rate and the framing errors. --grade sets the road grade\n"
-    "in percent. Fields the link cannot tell yet are left empty. It writes the link's ds.log and\n"
-    "drtd.ini in the current folder, as the program does.\n";
+    "in percent. The ride runs as on trainer 1 (gearing from bike1.ini, a rider of 150 lb); it\n"
+    "writes the link's and the ride model's logs and settings files in the current folder, as the\n"
+    "program does.\n";
 
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
@@ -33,12 +39,25 @@ void onSignal(int) { g_stop = 1; }
     std::exit(2);
 }
 
-// The ride values of one line; empty where nothing computes them.
+// The ride values of one line.
 struct Fields {
     std::string mph, watts, rpm, hr, command;
 };
 
-Fields fieldsOf(const dynavorRTD&) { return {}; }
+std::string format(const char* pattern, double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+Fields fieldsOf(const dynavorRTD& link)
+{
+    const Decoder* d = link.m_Decoder;
+    if (!d || !link.rideModel()) return {};
+    return {format("%.1f", d->m_Speed), format("%.0f", d->m_Watts), format("%.0f", d->m_Rpm),
+            format("%.0f", d->m_HeartRate), std::to_string(link.rideModel()->physics().m_Command)};
+}
 
 } // namespace
 
@@ -69,14 +88,18 @@ int main(int argc, char** argv)
         }
     }
     if (port.empty() || seconds <= 0) usageError("--port and --seconds are required");
-    (void)grade; // reaches the ride model once the link drives one
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
-    dynavorRTD link(7, nullptr, port.c_str(), "38400", nullptr, false, nullptr, 0.0f, nullptr, "ds.log", 0);
+    // Trainer 1 as the program builds it: its gearing, a default rider, the link.
+    Bike bike(1);
+    User user;
+    dynavorRTD link(7, &bike, port.c_str(), "38400", nullptr, false, &user, 0.0f, nullptr, "ds.log", 0);
     if (!link.serial()) return 1;
     link.setCloseDelay(0);
+    link.reset();
+    link.start();
 
     std::printf("t,mph,watts,rpm,hr,command,communicating\n");
     std::fflush(stdout);
@@ -88,7 +111,9 @@ int main(int argc, char** argv)
     auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     int second = 0;
     for (;;) {
-        // One frame of the ride: drain the link, then let it pace the brake command.
+        // One frame of the ride: the grade for the trainer, drain the link, then let it pace the
+        // brake command.
+        link.m_Decoder->m_Grade = float(grade);
         while (link.update(-1) == 0) {
         }
         link.sendLoad(false);
