@@ -9,6 +9,7 @@
 #include "foundation/utils.h"
 #include "platform/sys/files.h"
 #include "platform/ui/messagebox.h"
+#include "ride/kadrixbase.h"
 #include "ride/riderdata.h"
 
 #include <algorithm>
@@ -210,6 +211,69 @@ bool _Course::HasPerf(int slot) const
     if (slot < 0)
         return m_Perf[0].Count() > 0 || m_Perf[1].Count() > 0;
     return slot < 2 && m_Perf[slot].Count() > 0;
+}
+
+bool _Course::StorePerf(int slot, KadrixBase* rider)
+{
+    Trace("      _c: sp1\n");
+    if (!rider || slot < 0 || slot > 1)
+        return false;
+    std::vector<PerfPoint> points;
+    std::vector<uint32_t> gearing;
+    std::vector<float> calories;
+    if (!rider->ExportPerfPoints(points) || !rider->ExportGearing(gearing))
+        return false;
+    Trace("      _c: sp2\n");
+    // A recording keeps one gear entry and one calorie total per sample; anything else is a fault
+    // of the program, written down before it ends.
+    auto countError = [&points](const char* what, size_t count) {
+        if (std::FILE* f = std::fopen(platform::sys::resolvePath("counterror.txt").c_str(), "w")) {
+            std::fprintf(f, "perfpoint count = %d\n", static_cast<int>(points.size()));
+            std::fprintf(f, "%s count = %d\n", what, static_cast<int>(count));
+            std::fclose(f);
+        }
+    };
+    if (gearing.size() != points.size()) {
+        countError("gearing", gearing.size());
+        throw fatalError("_course", 8298);
+    }
+    if (!rider->ExportCalories(calories))
+        return false;
+    if (calories.size() != points.size()) {
+        countError("calories", calories.size());
+        throw fatalError("_course", 8337, "see counterror.txt");
+    }
+    Trace("      _c: sp3\n");
+    ClearPerf(slot);
+    Trace("      _c: sp4\n");
+
+    PerfSlot& perf = m_Perf[slot];
+    PerfHeader& h = perf.header;
+    h = PerfHeader{};
+    h.format = 2;
+    std::memcpy(h.name, rider->m_Name, sizeof h.name);
+    h.name[sizeof h.name - 1] = '\0';
+    h.female = rider->m_Female;
+    h.age = static_cast<uint8_t>(rider->m_Age);
+    h.height = rider->m_Height;
+    h.weight = rider->m_Weight;
+    h.upperHr = rider->m_UpperHr;
+    h.lowerHr = rider->m_LowerHr;
+    const SystemTime* start = rider->GetStartTime();
+    h.year = start->year;
+    h.month = static_cast<uint8_t>(start->month);
+    h.day = static_cast<uint8_t>(start->day);
+    h.hour = static_cast<uint8_t>(start->hour);
+    h.minute = static_cast<uint8_t>(start->minute);
+    h.pointCount = static_cast<int32_t>(points.size());
+    h.lastTime = points.back().time;
+    h.courseLength = GetLength();
+    h.dragFactor = static_cast<float>(rider->m_DragFactor);
+    perf.points = std::move(points);
+    perf.gearing = std::move(gearing);
+    perf.calories = std::move(calories);
+    Trace("      _c: sp5\n");
+    return true;
 }
 
 bool _Course::GetPerfRider(int slot, RiderData& rider) const
