@@ -9,6 +9,7 @@
 #include "foundation/utils.h"
 #include "platform/sys/files.h"
 #include "platform/ui/messagebox.h"
+#include "ride/bytes.h"
 #include "ride/kadrixbase.h"
 #include "ride/riderdata.h"
 
@@ -90,7 +91,7 @@ bool readInt(SecFile& in, int32_t& value)
     uint8_t b[4];
     if (!in.Read(b, 4))
         return false;
-    value = static_cast<int32_t>(perfbytes::getU32(b));
+    value = static_cast<int32_t>(ridebytes::getU32(b));
     return true;
 }
 
@@ -99,7 +100,7 @@ bool readFloat(SecFile& in, float& value)
     uint8_t b[4];
     if (!in.Read(b, 4))
         return false;
-    value = perfbytes::getF32(b);
+    value = ridebytes::getF32(b);
     return true;
 }
 
@@ -119,7 +120,7 @@ bool readLegacyInt(std::FILE* f, int32_t& value)
     uint8_t b[4];
     if (std::fread(b, 1, 4, f) != 4)
         return false;
-    value = static_cast<int32_t>(perfbytes::getU32(b));
+    value = static_cast<int32_t>(ridebytes::getU32(b));
     return true;
 }
 
@@ -166,14 +167,14 @@ private:
 bool writeInt(SecFileWrite& out, int32_t value)
 {
     uint8_t b[4];
-    perfbytes::putU32(b, static_cast<uint32_t>(value));
+    ridebytes::putU32(b, static_cast<uint32_t>(value));
     return out.Write(b, 4);
 }
 
 bool writeFloat(SecFileWrite& out, float value)
 {
     uint8_t b[4];
-    perfbytes::putF32(b, value);
+    ridebytes::putF32(b, value);
     return out.Write(b, 4);
 }
 
@@ -386,15 +387,15 @@ bool _Course::WriteBody(SecFileWrite& out, int slot)
             if (values.empty())
                 return;
             std::vector<uint8_t> b(4 + values.size() * 4);
-            perfbytes::putU32(b.data(), static_cast<uint32_t>(count));
+            ridebytes::putU32(b.data(), static_cast<uint32_t>(count));
             for (size_t i = 0; i < values.size(); ++i)
                 encode(b.data() + 4 + i * 4, values[i]);
             out.BeginSection(tag);
             out.Write(b.data(), static_cast<int>(b.size()));
             out.EndSection();
         };
-        writeWords("GEAR", perf.gearing, [](uint8_t* p, uint32_t w) { perfbytes::putU32(p, w); });
-        writeWords("CALS", perf.calories, [](uint8_t* p, float f) { perfbytes::putF32(p, f); });
+        writeWords("GEAR", perf.gearing, [](uint8_t* p, uint32_t w) { ridebytes::putU32(p, w); });
+        writeWords("CALS", perf.calories, [](uint8_t* p, float f) { ridebytes::putF32(p, f); });
     }
     Trace("\t\t\t_Course::Save: 5\n");
 
@@ -496,7 +497,7 @@ bool _Course::IsBodyEnciphered(const char* path)
     uint8_t head[8];
     if (!file || std::fread(head, 1, sizeof head, file.get()) != sizeof head)
         return false;
-    return perfbytes::getU32(head) == kEncipheredVersion && !plainFirstTag(reinterpret_cast<char*>(head + 4));
+    return ridebytes::getU32(head) == kEncipheredVersion && !plainFirstTag(reinterpret_cast<char*>(head + 4));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -526,7 +527,7 @@ bool _Course::Load(const char* name)
     bool read = false;
     bool knownVersion = true;
     if (contents.size() >= 4) {
-        m_Version = static_cast<int32_t>(perfbytes::getU32(reinterpret_cast<const uint8_t*>(contents.data())));
+        m_Version = static_cast<int32_t>(ridebytes::getU32(reinterpret_cast<const uint8_t*>(contents.data())));
         if (m_Version < 0)
             throw fatalError("_course", 1693, formatText("version error: %ld", static_cast<long>(m_Version)).c_str());
         if (m_Version == kEncipheredVersion && contents.size() >= 8 && !plainFirstTag(contents.data() + 4)) {
@@ -596,7 +597,7 @@ bool _Course::ReadSections(std::FILE* file)
             return false;
         words.resize(static_cast<size_t>(count));
         for (size_t i = 0; i < words.size(); ++i)
-            words[i] = perfbytes::getU32(b.data() + i * 4);
+            words[i] = ridebytes::getU32(b.data() + i * 4);
         return true;
     };
 
@@ -740,12 +741,12 @@ bool _Course::ReadLeg(SecFile& in)
     uint8_t b[kLegRecordSize];
     if (!in.Read(b, sizeof b))
         return false;
-    int32_t kind = static_cast<int32_t>(perfbytes::getU32(b));
-    const float length = perfbytes::getF32(b + 4);
-    const float grade = perfbytes::getF32(b + 8);
-    const float bend = perfbytes::getF32(b + 12);
-    const int32_t segmentType = static_cast<int32_t>(perfbytes::getU32(b + 16));
-    const float start = perfbytes::getF32(b + 20);
+    int32_t kind = static_cast<int32_t>(ridebytes::getU32(b));
+    const float length = ridebytes::getF32(b + 4);
+    const float grade = ridebytes::getF32(b + 8);
+    const float bend = ridebytes::getF32(b + 12);
+    const int32_t segmentType = static_cast<int32_t>(ridebytes::getU32(b + 16));
+    const float start = ridebytes::getF32(b + 20);
     if (kind < 0 || kind >= MAX_TYPE || !finite({length, grade, bend, start}) || !(length > 0.0f) ||
         length > kLongestLeg || std::fabs(bend) > kLargestBend)
         return false;

@@ -4,6 +4,7 @@
 #include "foundation/logger.h"
 #include "platform/sys/files.h"
 #include "platform/sys/random.h"
+#include "ride/bytes.h"
 #include "ride/perfpoint.h"
 
 #include <algorithm>
@@ -14,8 +15,8 @@ ChunkFileSummary g_chunkFileSummary;
 
 namespace {
 
-using perfbytes::getF32;
-using perfbytes::getU32;
+using ridebytes::getF32;
+using ridebytes::getU32;
 
 bool tagIs(const uint8_t* at, const char* tag) { return std::memcmp(at, tag, 4) == 0; }
 

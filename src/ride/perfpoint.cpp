@@ -1,17 +1,23 @@
 #include "ride/perfpoint.h"
 
+#include "ride/bytes.h"
+
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
-namespace perfbytes {
+using namespace ridebytes;
 
-void putF32(uint8_t* p, float f) { putU32(p, std::bit_cast<uint32_t>(f)); }
-float getF32(const uint8_t* p) { return std::bit_cast<float>(getU32(p)); }
+namespace {
 
-} // namespace perfbytes
+void putU16(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
 
-using namespace perfbytes;
+uint16_t getU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+} // namespace
 
 void PerfPoint::Encode(uint8_t* out) const
 {
