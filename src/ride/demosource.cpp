@@ -32,6 +32,25 @@ void SimulatedDecoder::Reset()
     m_SampleCount = 0;
 }
 
+void SimulatedDecoder::AddSample()
+{
+    m_SpeedSum += m_Speed;
+    m_WattsSum += m_Watts;
+    m_RpmSum += m_Rpm;
+    m_HeartRateSum += m_HeartRate;
+    m_HeartIndexSum += m_HeartIndex;
+    const double n = ++m_SampleCount;
+    m_AvgSpeed = static_cast<float>(m_SpeedSum / n);
+    m_AvgWatts = static_cast<float>(m_WattsSum / n);
+    m_AvgRpm = static_cast<float>(m_RpmSum / n);
+    m_AvgHeartRate = static_cast<float>(m_HeartRateSum / n);
+    m_AvgHeartIndex = static_cast<float>(m_HeartIndexSum / n);
+    m_PeakSpeed = std::max(m_PeakSpeed, m_Speed);
+    m_PeakWatts = std::max(m_PeakWatts, m_Watts);
+    m_PeakHeartRate = std::max(m_PeakHeartRate, m_HeartRate);
+    m_PeakRpm = std::max(m_PeakRpm, m_Rpm);
+}
+
 void SimulatedDecoder::CountCalories()
 {
     if (!m_CountCalories || m_Rpm == 0.0f || m_Paused)
@@ -40,35 +59,21 @@ void SimulatedDecoder::CountCalories()
     m_Calories = static_cast<float>(m_CalorieJoules / 4186.0 * 4.0);
 }
 
-void demoDecoder::Step() { Simulate(-1.0f); }
+void demoDecoder::Step() { Simulate(std::nullopt); }
 
 void demoDecoder::StepWatts(float watts) { Simulate(watts); }
 
-void demoDecoder::Simulate(float watts)
+void demoDecoder::Simulate(std::optional<float> watts)
 {
     if (m_Paused || !m_Running || m_Finished)
         return;
     const float v = m_Speed;
-    m_Watts = watts >= 0.0f ? watts : 5.0f * v;
+    m_Watts = watts ? *watts : 5.0f * v;
     m_HeartRate = 4.33f * v;
     m_Rpm = 3.73f * v;
     m_Miles += static_cast<float>(v * m_Dt / 3600.0);
 
-    m_SpeedSum += m_Speed;
-    m_WattsSum += m_Watts;
-    m_RpmSum += m_Rpm;
-    m_HeartRateSum += m_HeartRate;
-    m_HeartIndexSum += m_HeartIndex;
-    const double n = ++m_SampleCount;
-    m_AvgSpeed = static_cast<float>(m_SpeedSum / n);
-    m_AvgWatts = static_cast<float>(m_WattsSum / n);
-    m_AvgRpm = static_cast<float>(m_RpmSum / n);
-    m_AvgHeartRate = static_cast<float>(m_HeartRateSum / n);
-    m_AvgHeartIndex = static_cast<float>(m_HeartIndexSum / n);
-    m_PeakSpeed = std::max(m_PeakSpeed, m_Speed);
-    m_PeakWatts = std::max(m_PeakWatts, m_Watts);
-    m_PeakHeartRate = std::max(m_PeakHeartRate, m_HeartRate);
-    m_PeakRpm = std::max(m_PeakRpm, m_Rpm);
+    AddSample();
     CountCalories();
 }
 
@@ -76,12 +81,8 @@ void perfDecoder::Step()
 {
     if (!m_Running || m_Finished || m_Paused)
         return;
-    m_SpeedSum += m_Speed;
-    m_WattsSum += m_Watts;
-    m_RpmSum += m_Rpm;
+    AddSample();
     m_CrankRpmSum += m_CrankRpm;
-    m_HeartIndexSum += m_HeartIndex;
-    m_HeartRateSum += m_HeartRate;
     m_TorqlineSum += m_Torqline;
     m_TorqlineLeftSum += m_TorqlineLeft;
     m_TorqlineRightSum += m_TorqlineRight;
@@ -89,19 +90,10 @@ void perfDecoder::Step()
     m_SplitRightSum += m_SplitRight;
     m_AtaLeftSum += m_AtaLeft;
     m_AtaRightSum += m_AtaRight;
-    const double n = ++m_SampleCount;
-    m_AvgSpeed = static_cast<float>(m_SpeedSum / n);
-    m_AvgWatts = static_cast<float>(m_WattsSum / n);
-    m_AvgRpm = static_cast<float>(m_RpmSum / n);
-    m_AvgHeartIndex = static_cast<float>(m_HeartIndexSum / n);
-    m_AvgHeartRate = static_cast<float>(m_HeartRateSum / n);
+    const double n = m_SampleCount;
     m_AvgTorqlineLeft = static_cast<float>(m_TorqlineLeftSum / n);
     m_AvgTorqlineRight = static_cast<float>(m_TorqlineRightSum / n);
     m_AvgTorqline = static_cast<float>(m_TorqlineSum / n);
-    m_PeakSpeed = std::max(m_PeakSpeed, m_Speed);
-    m_PeakWatts = std::max(m_PeakWatts, m_Watts);
-    m_PeakHeartRate = std::max(m_PeakHeartRate, m_HeartRate);
-    m_PeakRpm = std::max(m_PeakRpm, m_Rpm);
     m_PeakHeartIndex = std::max(m_PeakHeartIndex, m_HeartIndex);
     CountCalories();
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class User;
 
@@ -26,6 +27,8 @@ public:
     void SetCalorieCounting(bool on) { m_CountCalories = on; }
 
 protected:
+    // The running sums, averages and peaks of speed, power, cadence, heart rate and HeartIndex.
+    void AddSample();
     // Calories at 25 % efficiency from the power over the step time, while pedalling.
     void CountCalories();
 
@@ -48,7 +51,7 @@ public:
     void StepWatts(float watts) override;
 
 private:
-    void Simulate(float watts);
+    void Simulate(std::optional<float> watts);
 };
 
 class perfDecoder : public SimulatedDecoder {
