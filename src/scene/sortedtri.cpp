@@ -124,12 +124,18 @@ D3DBase::Result SortedTri::Render()
     d.setRenderState(RS::ZEnable, platform::gfx::ZBuffer::On);
 
     bool depthOff = false;
+    const platform::gfx::Texture* bound = nullptr;
     for (int i = 0; i < m_Count; ++i) {
         const SortedTriangle& t = *order[size_t(i)];
-        if (t.texture) {
-            t.texture->SetTexture(0);
-        } else {
-            d.setTexture(0, nullptr);
+        // Binding the texture already bound changes nothing; skipping it spares the driver.
+        const platform::gfx::Texture* surface = t.texture ? t.texture->GetSurface() : nullptr;
+        if (i == 0 || surface != bound) {
+            if (t.texture) {
+                t.texture->SetTexture(0);
+            } else {
+                d.setTexture(0, nullptr);
+            }
+            bound = surface;
         }
         if (t.ignoreDepth != depthOff) {
             depthOff = t.ignoreDepth;
