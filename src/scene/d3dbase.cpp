@@ -2,6 +2,8 @@
 
 #include "scene/tex.h"
 
+#include <optional>
+
 using platform::gfx::Device;
 using platform::gfx::StateBlockHandle;
 using platform::gfx::TextureArg;
@@ -35,12 +37,36 @@ namespace {
 
 using Node = TList<D3DBase>::Node;
 
-// Calls fn on every node of the list in order (markers are skipped). A cursor link placed after
-// the node being called keeps the walk's place, so the call may hide, show, regroup or destroy
-// that node, move other nodes, or make new ones.
-template <class Fn>
-void forEachNode(TList<D3DBase>& list, Fn&& fn)
+// The slot calls in progress (walks may nest: a node may run a walk from its own call). A node
+// destroyed during its own call marks its entry, so the walk records nothing on freed memory.
+struct ActiveCall {
+    const D3DBase* node;
+    bool destroyed;
+    ActiveCall* outer;
+};
+ActiveCall* g_activeCall = nullptr;
+
+class CallScope {
+public:
+    explicit CallScope(const D3DBase* node) : m_call{node, false, g_activeCall} { g_activeCall = &m_call; }
+    ~CallScope() { g_activeCall = m_call.outer; }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+    bool nodeDestroyed() const { return m_call.destroyed; }
+
+private:
+    ActiveCall m_call;
+};
+
+// Walks the list in order (markers skipped): call(node) makes the node's slot call, or returns
+// nothing to pass the node by; then(node, result) records the result on a node that still exists.
+// A cursor link placed after the node being called keeps the walk's place, so the call may hide,
+// show, regroup or destroy that node, move or destroy other nodes, or make new ones. True when
+// every call returned 0.
+template <class Call, class Then>
+bool forEachNode(TList<D3DBase>& list, Call&& call, Then&& then)
 {
+    bool ok = true;
     Node cursor; // no owner: skipped by every walk, like the markers
     for (Node* n = list.firstNode(); n;) {
         D3DBase* node = n->owner();
@@ -49,9 +75,22 @@ void forEachNode(TList<D3DBase>& list, Fn&& fn)
             continue;
         }
         cursor.insertAfter(*n);
-        fn(*node);
+        std::optional<D3DBase::Result> result;
+        bool destroyed = false;
+        {
+            CallScope scope(node);
+            result = call(*node);
+            destroyed = scope.nodeDestroyed();
+        }
+        if (result) {
+            ok &= *result == 0;
+            if (!destroyed) {
+                then(*node, *result);
+            }
+        }
         n = cursor.nextNode();
     }
+    return ok;
 }
 
 void deleteStateBlocks()
@@ -112,7 +151,15 @@ D3DBase::D3DBase() : TList<D3DBase>::Node(this)
     g_newList.addTail(*this);
 }
 
-D3DBase::~D3DBase() { remove(); }
+D3DBase::~D3DBase()
+{
+    for (ActiveCall* call = g_activeCall; call; call = call->outer) {
+        if (call->node == this) {
+            call->destroyed = true;
+        }
+    }
+    remove();
+}
 
 D3DBase::Result D3DBase::InitDeviceObjects() { return 0; }
 D3DBase::Result D3DBase::RestoreDeviceObjects() { return 0; }
@@ -165,32 +212,28 @@ void D3DBase::Relink()
 
 bool D3DBase::InitNewNodes()
 {
-    bool ok = true;
-    forEachNode(g_newList, [&](D3DBase& node) {
-        node.m_LastResult = node.InitDeviceObjects();
-        if (node.m_LastResult != 0) {
-            ok = false; // stays new; tried again by the next sweep
-            return;
-        }
-        node.m_State = kStateReady;
-        g_readyList.addTail(node);
-    });
-    return ok;
+    return forEachNode(
+        g_newList, [](D3DBase& node) -> std::optional<Result> { return node.InitDeviceObjects(); },
+        [](D3DBase& node, Result r) {
+            node.m_LastResult = r;
+            if (r == 0) { // otherwise it stays new and is tried again by the next sweep
+                node.m_State = kStateReady;
+                g_readyList.addTail(node);
+            }
+        });
 }
 
 bool D3DBase::RestoreReadyNodes()
 {
-    bool ok = true;
-    forEachNode(g_readyList, [&](D3DBase& node) {
-        node.m_LastResult = node.RestoreDeviceObjects();
-        if (node.m_LastResult != 0) {
-            ok = false; // stays ready; tried again by the next sweep
-            return;
-        }
-        node.Relink();
-        node.m_State = kStateRestored;
-    });
-    return ok;
+    return forEachNode(
+        g_readyList, [](D3DBase& node) -> std::optional<Result> { return node.RestoreDeviceObjects(); },
+        [](D3DBase& node, Result r) {
+            node.m_LastResult = r;
+            if (r == 0) { // otherwise it stays ready and is tried again by the next sweep
+                node.Relink();
+                node.m_State = kStateRestored;
+            }
+        });
 }
 
 bool D3DBase::InitDeviceObjectsAll(Device* device)
@@ -242,15 +285,14 @@ bool D3DBase::RestorePending()
 bool D3DBase::InvalidateDeviceObjectsAll()
 {
     deleteStateBlocks();
-    bool ok = true;
-    auto invalidate = [&](D3DBase& node) {
-        node.m_LastResult = node.InvalidateDeviceObjects();
-        ok &= node.m_LastResult == 0;
-        node.m_State = kStateReady;
+    auto invalidate = [](D3DBase& node) -> std::optional<Result> { return node.InvalidateDeviceObjects(); };
+    auto toReady = [](D3DBase& node, Result r) {
+        node.m_LastResult = r;
+        node.m_State = kStateReady; // whatever it answered
         g_readyList.addTail(node);
     };
-    forEachNode(g_hiddenList, invalidate);
-    forEachNode(g_renderList, invalidate);
+    bool ok = forEachNode(g_hiddenList, invalidate, toReady);
+    ok &= forEachNode(g_renderList, invalidate, toReady);
     g_dynamicVB.reset(); // its destructor unlocks a locked buffer first
     return ok;
 }
@@ -258,13 +300,13 @@ bool D3DBase::InvalidateDeviceObjectsAll()
 bool D3DBase::DeleteDeviceObjectsAll()
 {
     InvalidateDeviceObjectsAll();
-    bool ok = true;
-    forEachNode(g_readyList, [&](D3DBase& node) {
-        node.m_LastResult = node.InvalidateDeviceObjects();
-        ok &= node.m_LastResult == 0;
-        node.m_State = kStateNew;
-        g_newList.addTail(node);
-    });
+    const bool ok = forEachNode(
+        g_readyList, [](D3DBase& node) -> std::optional<Result> { return node.InvalidateDeviceObjects(); },
+        [](D3DBase& node, Result r) {
+            node.m_LastResult = r;
+            node.m_State = kStateNew;
+            g_newList.addTail(node);
+        });
     g_renderDevice = nullptr;
     g_texManager.ReleaseAll();
     g_matrixStack.reset();
@@ -273,27 +315,25 @@ bool D3DBase::DeleteDeviceObjectsAll()
 
 bool D3DBase::FrameMoveAll(int32_t elapsedMs, int32_t stateId)
 {
-    bool ok = true;
-    forEachNode(g_renderList, [&](D3DBase& node) {
-        if (selected(node, stateId)) {
-            node.m_LastResult = node.FrameMove(elapsedMs);
-            ok &= node.m_LastResult == 0;
-        }
-    });
-    return ok;
+    return forEachNode(
+        g_renderList,
+        [&](D3DBase& node) -> std::optional<Result> {
+            if (!selected(node, stateId)) return std::nullopt;
+            return node.FrameMove(elapsedMs);
+        },
+        [](D3DBase& node, Result r) { node.m_LastResult = r; });
 }
 
 bool D3DBase::RenderAll(Camera* camera, int32_t stateId)
 {
     g_renderCamera = camera;
-    bool ok = true;
-    forEachNode(g_renderList, [&](D3DBase& node) {
-        if (selected(node, stateId)) {
-            node.m_LastResult = node.Render();
-            ok &= node.m_LastResult == 0;
-        }
-    });
-    return ok;
+    return forEachNode(
+        g_renderList,
+        [&](D3DBase& node) -> std::optional<Result> {
+            if (!selected(node, stateId)) return std::nullopt;
+            return node.Render();
+        },
+        [](D3DBase& node, Result r) { node.m_LastResult = r; });
 }
 
 void D3DBase::BeginFrame()

@@ -326,10 +326,12 @@ TEST_F(RenderNodes, InvalidationReadiesNodesWhateverTheyAnswer)
 
 TEST_F(RenderNodes, AWalkSurvivesNodesThatHideMoveOrDestroyThemselvesOrOthers)
 {
+    auto* gone = new Probe("gone");
     auto* doomed = new Probe("doomed");
     Probe shy("shy"), regrouped("regrouped"), victim("victim"), hider("hider"), last("last");
     startDevice();
-    // Walk order: last, hider, victim, regrouped, shy, doomed.
+    // Walk order: last, hider, victim, regrouped, shy, doomed, gone.
+    last.onMove = [gone](Probe&) { delete gone; };
     doomed->onMove = [](Probe& self) { delete &self; };
     shy.onMove = [](Probe& self) { self.Hide(); };
     regrouped.onMove = [](Probe& self) { self.SetRenderGroup(0); };
@@ -341,6 +343,7 @@ TEST_F(RenderNodes, AWalkSurvivesNodesThatHideMoveOrDestroyThemselvesOrOthers)
 
     g_calls.clear();
     regrouped.onMove = nullptr;
+    last.onMove = nullptr;
     EXPECT_TRUE(D3DBase::RenderAll(nullptr, 0));
     EXPECT_EQ(callsOf("render"), (Strings{"regrouped", "last", "hider"}));
 }

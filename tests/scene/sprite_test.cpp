@@ -86,6 +86,9 @@ TEST_F(Sprites, FadeBetweenTheSharedDistances)
         {0.7f, 250.0f, 178},
         {0.7f, 250.01f, 255},
         {0.7f, 300.0f, 77},
+        // An alpha beyond 0..1 stays within the alpha byte.
+        {1.5f, 100.0f, 255},
+        {-0.5f, 100.0f, 0},
     };
     for (const Case& c : cases) {
         sprite.SetColor(1, 1, 1, c.alpha);

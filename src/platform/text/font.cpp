@@ -7,6 +7,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace platform::text {
 
@@ -41,7 +42,14 @@ struct Match {
 // Windows families onto their metric-compatible replacements.
 bool matchFace(std::string_view family, bool bold, bool italic, Match& out)
 {
-    static bool ready = FcInit() == FcTrue;
+    // Its configuration is released at exit: fontconfig keeps allocations only FcFini frees.
+    static bool ready = [] {
+        if (FcInit() != FcTrue) {
+            return false;
+        }
+        std::atexit(FcFini);
+        return true;
+    }();
     if (!ready) {
         return false;
     }
