@@ -1,0 +1,232 @@
+#include "ride/dynavorrtd.h"
+
+#include "foundation/ini.h"
+#include "foundation/logger.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/messagebox.h"
+#include "ride/dynavordecoder.h"
+#include "ride/dynavorridemodel.h"
+#include "ride/physics.h"
+#include "ride/user.h"
+
+#include <cstdio>
+
+namespace sys = platform::sys;
+
+dynavorRTD::dynavorRTD(int kind, Bike* bike, const char* port, const char* baud, _Course* course, bool showErrors,
+                       User* user, float weightLb, const char* saveName, const char* logName, int riderId,
+                       std::unique_ptr<PacketDecoder> decoder)
+    : RTD(port, baud, showErrors, user, course, kind, saveName, logName, riderId, bike, false),
+      m_PacketDecoder(std::move(decoder))
+{
+    m_RiderWeightLb = weightLb;
+    m_TimeoutMs = kDefaultTimeoutMs;
+
+    // Read for the settings file's sake; none of them changes what the link does.
+    Ini ini("drtd.ini");
+    ini.GetInt("options", "logtime", "30", true);
+    ini.GetInt("physics", "rpm filtering", "200", false);
+    ini.GetInt("physics", "mph filtering", "200", false);
+
+    m_PacketRing = std::make_unique<DynavorPacket[]>(kRingPackets);
+    if (!m_PacketDecoder && bike) {
+        // The ride model pauses its brake controller itself and leaves the decoder unpaused.
+        auto model = std::make_unique<DynavorRideModel>(bike, user, weightLb, riderId);
+        m_RideModel = model.get();
+        m_Decoder = &model->decoder();
+        m_RiderWeightLb = user ? user->GetWeightLb() : weightLb;
+        m_PacketDecoder = std::move(model);
+    } else {
+        if (!m_PacketDecoder) m_PacketDecoder = std::make_unique<NullPacketDecoder>();
+        m_PacketDecoder->Pause(); // the brake controller starts paused
+    }
+
+    if (!m_Serial) {
+        releasePort();
+        char text[64];
+        std::snprintf(text, sizeof text, "Can't open %s", port ? port : "");
+        platform::ui::messageBox(text, "Error");
+    }
+}
+
+dynavorRTD::~dynavorRTD()
+{
+    // The port's threads stop before anything they could reach goes away.
+    releasePort();
+}
+
+int dynavorRTD::readPackets()
+{
+    if (!m_Serial || !m_RxBuffer) return 0;
+    for (;;) {
+        int n = m_Serial->read(m_RxBuffer.get(), m_RxBufferSize);
+        if (n == 0) break;
+        m_Framer.feed(m_RxBuffer.get(), size_t(n), [this](const DynavorPacket& p) { queuePacket(p); });
+    }
+    return 0;
+}
+
+void dynavorRTD::queuePacket(const DynavorPacket& packet)
+{
+    uint16_t next = uint16_t((m_RingWrite + 1) & (kRingPackets - 1));
+    if (next == m_RingRead) {
+        // A full ring would look empty after one more packet; drop the oldest instead.
+        m_RingRead = uint16_t((m_RingRead + 1) & (kRingPackets - 1));
+        ++m_RingOverflows;
+    }
+    m_PacketRing[m_RingWrite] = packet;
+    m_RingWrite = next;
+}
+
+int dynavorRTD::update(int)
+{
+    readPackets();
+    uint32_t now = sys::nowMs();
+    if (m_RingWrite == m_RingRead) {
+        if (m_Communicating && uint32_t(now - m_LastPacketTime) > m_TimeoutMs) m_Communicating = false;
+        return 1;
+    }
+    m_Communicating = true;
+    m_LastPacketTime = now;
+    m_PacketDecoder->Decode(m_PacketRing[m_RingRead]);
+    m_RingRead = uint16_t((m_RingRead + 1) & (kRingPackets - 1));
+    ++m_PacketsDelivered;
+    return 0;
+}
+
+void dynavorRTD::writeCommand()
+{
+    m_Serial->write(m_CommandBytes.bytes, int(LoadCommand::kSize));
+}
+
+int dynavorRTD::sendLoad(bool force)
+{
+    if (!m_Serial) return 0;
+    uint16_t command = m_PacketDecoder->Command();
+    if (!force) {
+        uint32_t now = sys::nowMs();
+        if (uint32_t(now - m_LastSendTime) < kSendIntervalMs) return 0;
+        m_LastSendTime = now;
+        if (command == m_LastCommand) {
+            writeCommand();
+            return 0;
+        }
+    }
+    m_LastCommand = command;
+    m_CommandBytes = LoadCommand::make(command);
+    writeCommand();
+    return 0;
+}
+
+int dynavorRTD::sendLoadValue(uint16_t value)
+{
+    if (!m_Serial) return 0;
+    uint32_t now = sys::nowMs();
+    if (uint32_t(now - m_LastSendTime) < kSendIntervalMs) return 0;
+    m_LastSendTime = now;
+    if (value != m_LastCommand) {
+        m_LastCommand = value;
+        m_CommandBytes = LoadCommand::make(value);
+    }
+    writeCommand();
+    return 0;
+}
+
+int dynavorRTD::sendVariant(uint16_t value)
+{
+    if (!m_Serial) return 0;
+    LoadCommand variant = LoadCommand::variant(value);
+    m_Serial->write(variant.bytes, int(LoadCommand::kSize));
+    return 0;
+}
+
+void dynavorRTD::reset()
+{
+    // The decoder's and the brake controller's new ride, then the port flushed.
+    m_PacketDecoder->Reset();
+    RTD::reset();
+}
+
+void dynavorRTD::start()
+{
+    m_PacketDecoder->Start();
+    flush();
+}
+
+void dynavorRTD::pause() { m_PacketDecoder->Pause(); }
+void dynavorRTD::resume() { m_PacketDecoder->Resume(); }
+void dynavorRTD::brakeStop(bool on) { m_PacketDecoder->SetBrakeStop(on); }
+
+void dynavorRTD::flush()
+{
+    if (m_Serial) m_Serial->flush();
+}
+
+void dynavorRTD::clearQueuedKeys()
+{
+    constexpr uint8_t kKeyBits = 0x7E; // bits 1..6: keys 1 to 6
+    for (int i = 0; i < kRingPackets; ++i) m_PacketRing[i][8] &= uint8_t(~kKeyBits);
+}
+
+// ---- the brake controller's slots and further operations ----
+
+void dynavorRTD::gradeUp()
+{
+    if (!m_RideModel) return;
+    m_RideModel->physics().GradeUp();
+    m_Decoder->m_Grade = float(m_RideModel->physics().m_Grade);
+}
+
+void dynavorRTD::gradeDown()
+{
+    if (!m_RideModel) return;
+    m_RideModel->physics().GradeDown();
+    m_Decoder->m_Grade = float(m_RideModel->physics().m_Grade);
+}
+
+double dynavorRTD::getGrade() { return m_RideModel ? m_RideModel->physics().m_Grade : 0.0; }
+
+void dynavorRTD::setConstant(float amps)
+{
+    if (m_RideModel) m_RideModel->physics().SetConstant(amps);
+}
+
+void dynavorRTD::setErgoWatts(float watts)
+{
+    if (m_RideModel) m_RideModel->physics().SetErgo(watts);
+}
+
+float dynavorRTD::getErgoWatts() { return m_RideModel ? float(m_RideModel->physics().GetErgoWatts()) : 0.0f; }
+float dynavorRTD::getTargetWatts() { return getErgoWatts(); }
+
+void dynavorRTD::setMode(int mode)
+{
+    if (m_RideModel) m_RideModel->physics().SetMode(mode);
+}
+
+void dynavorRTD::setGrade(double grade)
+{
+    if (m_RideModel) m_RideModel->physics().m_Grade = grade;
+}
+
+void dynavorRTD::setWind(double mph)
+{
+    if (m_RideModel) m_RideModel->physics().m_Wind = mph;
+}
+
+void dynavorRTD::setDistanceMiles(double miles)
+{
+    if (m_RideModel) m_RideModel->physics().SetDistanceMiles(miles);
+}
+
+void dynavorRTD::setStartMiles(float miles)
+{
+    if (m_Decoder) m_Decoder->m_StartMiles = miles;
+}
+
+void dynavorRTD::setupWingate()
+{
+    if (m_RideModel) m_RideModel->physics().SetupWingate();
+}
+
+double dynavorRTD::filteredPower() const { return m_RideModel ? m_RideModel->physics().GetFilteredRoadWatts() : 0.0; }
