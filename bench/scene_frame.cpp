@@ -5,6 +5,7 @@
 // RenderAll) and ends with a read-back of one pixel, so the time covers the rendering itself.
 // Runs headless (SDL's offscreen driver when no video driver is chosen).
 
+#include "foundation/utils.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/glcontext.h"
 #include "platform/sys/files.h"
@@ -21,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace platform::gfx;
 
 namespace {
@@ -28,32 +31,16 @@ namespace {
 constexpr int kSprites = 200;
 constexpr int kTriangles = SortedTri::kCapacity - 2 * kSprites;
 
-// A texture file for the sprites: 64 x 64 A8R8G8B8 with a soft alpha edge.
-std::string spriteDds()
+// The sprites' picture: 64 x 64 pixels of a colour ramp.
+std::vector<uint32_t> spritePixels()
 {
-    std::vector<uint32_t> header(32, 0);
-    header[0] = 0x20534444; // "DDS "
-    header[1] = 124;
-    header[2] = 0x1007;
-    header[3] = header[4] = 64;
-    header[7] = 1;
-    header[19] = 32;
-    header[20] = 0x41;
-    header[22] = 32;
-    header[23] = 0x00FF0000;
-    header[24] = 0x0000FF00;
-    header[25] = 0x000000FF;
-    header[26] = 0xFF000000;
-    header[27] = 0x1000;
-    std::string file(reinterpret_cast<const char*>(header.data()), 128);
+    std::vector<uint32_t> pixels;
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
-            uint32_t alpha = (x < 4 || x > 59 || y < 4) ? 0x40 : 0xFF;
-            uint32_t pixel = alpha << 24 | uint32_t(x * 4) << 16 | uint32_t(y * 4) << 8 | 0x40;
-            file.append(reinterpret_cast<const char*>(&pixel), 4);
+            pixels.push_back(0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 4) << 8 | 0x40);
         }
     }
-    return file;
+    return pixels;
 }
 
 struct Frame {
@@ -76,11 +63,15 @@ struct Frame {
         if (!device) {
             return;
         }
+        D3DBase::InitDeviceObjectsAll(device.get());
+        D3DBase::RestoreDeviceObjectsAll();
         char folder[] = "/tmp/scene_frame_XXXXXX";
         if (::mkdtemp(folder)) {
-            platform::sys::writeFileAtomic(std::string(folder) + "/tree.dds", spriteDds());
+            const std::string file = std::string(folder) + "/tree.bmp";
+            const std::vector<uint32_t> pixels = spritePixels();
+            writeBmp(file, 64, 64, pixels.data());
             texture = g_texManager.GetShared((std::string(folder) + "/tree.tga").c_str(), 0, 0);
-            platform::sys::removeFile(std::string(folder) + "/tree.dds");
+            platform::sys::removeFile(file);
             ::rmdir(folder);
         }
         queue = std::make_unique<SortedTri>();
@@ -102,8 +93,7 @@ struct Frame {
             triangles.push_back({x + 1, y, z, colour, 1, 1});
             triangles.push_back({x - 1, y, z, colour, 0, 1});
         }
-        D3DBase::InitDeviceObjectsAll(device.get());
-        D3DBase::RestoreDeviceObjectsAll();
+        D3DBase::RestorePending();
         Sprite::SetFadeDistances(250, 300);
         camera.SetNear(0.1f);
         camera.SetFar(1000.0f);
@@ -127,6 +117,10 @@ void BM_TransparentFrame(benchmark::State& state)
     Frame& f = frame();
     if (!f.device) {
         state.SkipWithError("no OpenGL context");
+        return;
+    }
+    if (!f.texture || !f.texture->GetSurface()) {
+        state.SkipWithError("the sprites' texture did not load");
         return;
     }
     Device& d = *f.device;

@@ -240,7 +240,8 @@ void HQFont::DrawLinePixels(int px, int py, uint32_t colour, std::string_view te
     d.drawPrimitive(platform::gfx::PrimitiveType::TriangleStrip, platform::gfx::fvf::Screen, quad, 4);
 }
 
-HQFont::Result HQFont::Draw(float x, float y, uint32_t colour, const char* text)
+template <class Work>
+HQFont::Result HQFont::WithBracket(Work&& work)
 {
     if (!m_Font) {
         return platform::gfx::kFail;
@@ -249,57 +250,44 @@ HQFont::Result HQFont::Draw(float x, float y, uint32_t colour, const char* text)
     if (!bracket) {
         return platform::gfx::kFail;
     }
-    DrawLinePixels(pixelX(x), pixelY(y), colour, text ? text : "");
+    work();
     return 0;
+}
+
+HQFont::Result HQFont::Draw(float x, float y, uint32_t colour, const char* text)
+{
+    return WithBracket([&] { DrawLinePixels(pixelX(x), pixelY(y), colour, text ? text : ""); });
 }
 
 HQFont::Result HQFont::DrawRight(float x, float y, uint32_t colour, const char* text)
 {
-    if (!m_Font) {
-        return platform::gfx::kFail;
-    }
-    Bracket bracket;
-    if (!bracket) {
-        return platform::gfx::kFail;
-    }
-    const std::string_view line = text ? text : "";
-    DrawLinePixels(pixelX(x) - m_Font->measure(line), pixelY(y), colour, line);
-    return 0;
+    return WithBracket([&] {
+        const std::string_view line = text ? text : "";
+        DrawLinePixels(pixelX(x) - m_Font->measure(line), pixelY(y), colour, line);
+    });
 }
 
 HQFont::Result HQFont::DrawCentered(float x, float y, uint32_t colour, const char* text)
 {
-    if (!m_Font) {
-        return platform::gfx::kFail;
-    }
-    Bracket bracket;
-    if (!bracket) {
-        return platform::gfx::kFail;
-    }
-    const std::string_view line = text ? text : "";
-    const int w = m_Font->measure(line);
-    const int h = m_Font->lineHeight();
-    // The line centred in a box 4 pixels wider than itself, whose top lies 2 pixels above the
-    // line's centred top.
-    const int boxLeft = pixelX(x) - w / 2 - 2;
-    const int boxTop = pixelY(y) - h / 2 - 2;
-    DrawLinePixels(boxLeft + 2, boxTop, colour, line);
-    return 0;
+    return WithBracket([&] {
+        const std::string_view line = text ? text : "";
+        const int w = m_Font->measure(line);
+        const int h = m_Font->lineHeight();
+        // The line centred in a box 4 pixels wider than itself, whose top lies 2 pixels above the
+        // line's centred top.
+        const int boxLeft = pixelX(x) - w / 2 - 2;
+        const int boxTop = pixelY(y) - h / 2 - 2;
+        DrawLinePixels(boxLeft + 2, boxTop, colour, line);
+    });
 }
 
 HQFont::Result HQFont::MeasurePixels(const char* text, int& width, int& height)
 {
     width = height = 0;
-    if (!m_Font) {
-        return platform::gfx::kFail;
-    }
-    Bracket bracket;
-    if (!bracket) {
-        return platform::gfx::kFail;
-    }
-    width = m_Font->measure(text ? text : "");
-    height = m_Font->lineHeight();
-    return 0;
+    return WithBracket([&] {
+        width = m_Font->measure(text ? text : "");
+        height = m_Font->lineHeight();
+    });
 }
 
 HQFont::Result HQFont::Measure(const char* text, float& width, float& height)
@@ -347,13 +335,11 @@ HQFont::Result HQFont::PrintfCentered(HQFont* font, float x, float y, uint32_t c
 
 HQFont::Result HQFont::DrawWrapped(float x0, float y0, float x1, float y1, uint32_t colour, const char* text)
 {
-    if (!m_Font) {
-        return platform::gfx::kFail;
-    }
-    Bracket bracket;
-    if (!bracket) {
-        return platform::gfx::kFail;
-    }
+    return WithBracket([&] { DrawWrappedPixels(x0, y0, x1, y1, colour, text ? text : ""); });
+}
+
+void HQFont::DrawWrappedPixels(float x0, float y0, float x1, float y1, uint32_t colour, std::string_view rest)
+{
     const int left = pixelX(x0);
     const int top = pixelY(y0);
     const int width = std::max(1, pixelX(x1) - left);
@@ -369,7 +355,6 @@ HQFont::Result HQFont::DrawWrapped(float x0, float y0, float x1, float y1, uint3
         return true;
     };
 
-    std::string_view rest = text ? text : "";
     while (true) {
         const size_t end = rest.find('\n');
         std::string_view paragraph = rest.substr(0, end);
@@ -387,7 +372,7 @@ HQFont::Result HQFont::DrawWrapped(float x0, float y0, float x1, float y1, uint3
                 take = 1; // not even one character fits: show it anyway
             }
             if (!emit(paragraph.substr(0, take))) {
-                return 0;
+                return;
             }
             paragraph.remove_prefix(std::min(take, paragraph.size()));
             while (!paragraph.empty() && paragraph.front() == ' ') {
@@ -399,7 +384,6 @@ HQFont::Result HQFont::DrawWrapped(float x0, float y0, float x1, float y1, uint3
         }
         rest.remove_prefix(end + 1);
     }
-    return 0;
 }
 
 HQFont::Result HQFont::DrawFramedBox(float x0, float y0, float x1, float y1, float border, uint32_t topLeft,

@@ -77,8 +77,12 @@ public:
     static int PixelHeightFor(unsigned pointSize, int backBufferWidth, int backBufferHeight);
 
 private:
+    // Runs the work inside a drawing bracket: kFail without the font or a bracket, else 0.
+    template <class Work>
+    Result WithBracket(Work&& work);
     // Draws a line with its top-left corner at the pixel (px, py); the bracket is open.
     void DrawLinePixels(int px, int py, uint32_t colour, std::string_view text);
+    void DrawWrappedPixels(float x0, float y0, float x1, float y1, uint32_t colour, std::string_view text);
 
     std::string m_FaceName;
     std::unique_ptr<platform::text::Font> m_Font;

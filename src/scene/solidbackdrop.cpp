@@ -16,6 +16,13 @@ SolidBackdrop::Colour unpack(uint32_t argb)
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
+void setCorners(SolidBackdrop::Colour (&corners)[4], const std::array<uint32_t, 4>& argb)
+{
+    for (size_t i = 0; i < 4; ++i) {
+        corners[i] = unpack(argb[i]);
+    }
+}
+
 } // namespace
 
 SolidBackdrop::SolidBackdrop() : SolidBackdrop(0.0f, 0.0f, 640.0f, 480.0f) {}
@@ -25,9 +32,7 @@ SolidBackdrop::SolidBackdrop(float x0, float y0, float x1, float y1)
     for (ScreenVertex& v : m_Vertices) {
         v = {0.0f, 0.0f, 0.8f, 1.0f, 0, 0.0f, 0.0f};
     }
-    for (Colour& c : m_StartColors) {
-        c = {0.0f, 0.0f, 0.0f, 1.0f};
-    }
+    SetStartColorF(0.0f, 0.0f, 0.0f, 1.0f);
     m_EndColors[0] = m_EndColors[1] = {0.5f, 0.5f, 0.5f, 0.0f};
     m_EndColors[2] = m_EndColors[3] = {1.0f, 0.0f, 0.0f, 0.0f};
     SetRect(x0, y0, x1, y1);
@@ -57,36 +62,20 @@ void SolidBackdrop::PlaceVertices()
 
 void SolidBackdrop::SetStartColor(uint32_t argb) { SetStartCorners(argb, argb, argb, argb); }
 
-void SolidBackdrop::SetStartColorF(float r, float g, float b, float a)
-{
-    for (Colour& c : m_StartColors) {
-        c = {r, g, b, a};
-    }
-}
+void SolidBackdrop::SetStartColorF(float r, float g, float b, float a) { std::fill_n(m_StartColors, 4, Colour{r, g, b, a}); }
 
 void SolidBackdrop::SetStartCorners(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3)
 {
-    const uint32_t corners[4] = {c0, c1, c2, c3};
-    for (int i = 0; i < 4; ++i) {
-        m_StartColors[i] = unpack(corners[i]);
-    }
+    setCorners(m_StartColors, {c0, c1, c2, c3});
 }
 
 void SolidBackdrop::SetEndColor(uint32_t argb) { SetEndCorners(argb, argb, argb, argb); }
 
-void SolidBackdrop::SetEndColorF(float r, float g, float b, float a)
-{
-    for (Colour& c : m_EndColors) {
-        c = {r, g, b, a};
-    }
-}
+void SolidBackdrop::SetEndColorF(float r, float g, float b, float a) { std::fill_n(m_EndColors, 4, Colour{r, g, b, a}); }
 
 void SolidBackdrop::SetEndCorners(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3)
 {
-    const uint32_t corners[4] = {c0, c1, c2, c3};
-    for (int i = 0; i < 4; ++i) {
-        m_EndColors[i] = unpack(corners[i]);
-    }
+    setCorners(m_EndColors, {c0, c1, c2, c3});
 }
 
 void SolidBackdrop::SetLevel(float level)

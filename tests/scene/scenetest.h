@@ -5,7 +5,9 @@
 
 #include "gfxtest.h"
 
+#include "scene/camera.h"
 #include "scene/d3dbase.h"
+#include "scene/sortedtri.h"
 #include "scene/tex.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +132,32 @@ private:
     int m_width;
     int m_height;
     bool m_startNow;
+};
+
+// A 640 x 480 scene with the application's transparent triangle queue, seen by a camera at the
+// origin looking along +z (near 0.1, far 1000), applied and current.
+class QueueSceneTest : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        queue = std::make_unique<SortedTri>();
+        g_sortedTri = queue.get();
+        ASSERT_TRUE(D3DBase::RestorePending());
+        camera.SetNear(0.1f);
+        camera.SetFar(1000.0f);
+        camera.Apply(*device);
+        g_renderCamera = &camera;
+    }
+    void TearDown() override
+    {
+        g_sortedTri = nullptr;
+        queue.reset();
+        SceneTest::TearDown();
+    }
+
+    Camera camera;
+    std::unique_ptr<SortedTri> queue;
 };
 
 } // namespace scenetest

@@ -3,40 +3,17 @@
 
 #include "scenetest.h"
 
-#include "scene/camera.h"
 #include "scene/sortedtri.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 using gfxtest::near;
 using platform::gfx::RenderState;
-using scenetest::SceneTest;
 
 namespace {
 
-// A queue on a 640 x 480 device, seen by a camera at the origin looking along +z.
-class Queue : public SceneTest {
+class Queue : public scenetest::QueueSceneTest {
 protected:
-    void SetUp() override
-    {
-        SceneTest::SetUp();
-        queue = std::make_unique<SortedTri>();
-        g_sortedTri = queue.get();
-        ASSERT_TRUE(D3DBase::RestorePending());
-        camera.SetNear(0.1f);
-        camera.SetFar(1000.0f);
-        camera.Apply(*device);
-        g_renderCamera = &camera;
-    }
-    void TearDown() override
-    {
-        g_sortedTri = nullptr;
-        queue.reset();
-        SceneTest::TearDown();
-    }
-
     // A triangle around the view axis at depth z, about half the view's height, shifted by dx.
     void add(float z, uint32_t colour, float bias = 0.0f, bool ignoreDepth = false, float dx = 0.0f)
     {
@@ -47,9 +24,6 @@ protected:
 
     // The screen column of the view-axis row at world x, depth z (x grows to the left).
     int screenX(float x, float z) { return int(320.0f - x / z / camera.GetTanHalfFovH() * 320.0f); }
-
-    Camera camera;
-    std::unique_ptr<SortedTri> queue;
 };
 
 constexpr uint32_t kHalfRed = 0x80FF0000;

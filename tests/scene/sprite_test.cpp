@@ -14,30 +14,20 @@
 #include <memory>
 
 using platform::gfx::Vector3;
-using scenetest::SceneTest;
 
 namespace {
 
-class Sprites : public SceneTest {
+class Sprites : public scenetest::QueueSceneTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
-        queue = std::make_unique<SortedTri>();
-        g_sortedTri = queue.get();
-        ASSERT_TRUE(D3DBase::RestorePending());
-        camera.SetNear(0.1f);
-        camera.SetFar(1000.0f);
-        camera.Apply(*device);
-        g_renderCamera = &camera;
+        QueueSceneTest::SetUp();
         Sprite::SetFadeDistances(250.0f, 300.0f);
     }
     void TearDown() override
     {
         Sprite::SetFadeDistances(10000.0f, 10000.0f);
-        g_sortedTri = nullptr;
-        queue.reset();
-        SceneTest::TearDown();
+        QueueSceneTest::TearDown();
     }
 
     // The alpha byte the sprite draws with at that view depth, or -1 when it queues nothing.
@@ -52,9 +42,6 @@ protected:
         EXPECT_EQ(queue->GetCount(), 2);
         return int(sprite.GetCorners()[0].colour >> 24);
     }
-
-    Camera camera;
-    std::unique_ptr<SortedTri> queue;
 };
 
 Vector3 at(const SceneVertex& v) { return {v.x, v.y, v.z}; }
