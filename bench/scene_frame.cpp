@@ -104,6 +104,17 @@ struct Frame {
         d.setTextureStageState(0, TextureStageState::MinFilter, MinFilter::Linear);
         d.setTextureStageState(0, TextureStageState::MagFilter, MagFilter::Linear);
     }
+
+    ~Frame()
+    {
+        sprites.clear();
+        g_sortedTri = nullptr;
+        queue.reset();
+        if (texture) {
+            texture->Release();
+        }
+        D3DBase::DeleteDeviceObjectsAll();
+    }
 };
 
 Frame& frame()
