@@ -283,6 +283,7 @@ TEST_F(RenderNodes, DeleteTakesEveryNodeBackToNewAndARestartBringsThemBackInOrde
     EXPECT_EQ(g_matrixStack, nullptr);
     EXPECT_EQ(g_dynamicVB, nullptr);
     EXPECT_FALSE(D3DBase::RestoreDeviceObjectsAll()) << "no device";
+    EXPECT_FALSE(D3DBase::InitDeviceObjectsAll(nullptr));
     EXPECT_EQ(a.GetState(), D3DBase::kStateNew);
 
     g_calls.clear();
