@@ -551,9 +551,9 @@ bool _Course::Load(const char* name)
         }
     }
     if (!read) {
-        m_Message = knownVersion
-                        ? formatText("Cannot read \"%s\".", m_LoadedPath.c_str())
-                        : formatText("Unknown version %d of \"%s\".", static_cast<int>(m_Version), m_LoadedPath.c_str());
+        const char* path = m_LoadedPath.c_str();
+        m_Message = knownVersion ? formatText("Cannot read \"%s\".", path)
+                                 : formatText("Unknown version %d of \"%s\".", static_cast<int>(m_Version), path);
     }
 
     FindStartFinish();

@@ -57,7 +57,8 @@ void writeSpeeds(std::FILE* out, const uint8_t* payload, size_t length)
     if (!header.HasSamples())
         return;
     const size_t available = (length - PerfHeader::kSize) / PerfPoint::kSize;
-    const size_t count = header.pointCount > 0 ? std::min<size_t>(static_cast<size_t>(header.pointCount), available) : 0;
+    const size_t stated = header.pointCount > 0 ? static_cast<size_t>(header.pointCount) : 0;
+    const size_t count = std::min(stated, available);
     uint32_t previous = 0;
     double stepSum = 0.0;
     for (size_t i = 0; i < count; ++i) {

@@ -340,79 +340,83 @@ namespace {
 
 float unitsSpeed(float mph) { return g_metricUnits ? mph * kMphToKmh : mph; }
 
-} // namespace
-
-// A value of the decoder, or zero without one.
-template <class Read>
-auto fromDecoder(const Decoder* d, Read read) -> decltype(read(*d))
+// A field of the decoder, or 0 without one.
+template <class T>
+T field(const Decoder* d, T Decoder::*member)
 {
-    return d ? read(*d) : decltype(read(*d)){};
+    return d ? d->*member : T{};
 }
 
-// A minimum or maximum the decoder keeps for its ride summary, or zero without a decoder.
-template <class Read>
-auto fromSummary(Decoder* d, Read read) -> decltype(read(d->m_Summary))
+// A minimum, maximum or average the decoder keeps for its ride summary, or 0 without a decoder.
+float summaryField(Decoder* d, float RideSummary::*member)
 {
     if (!d)
-        return {};
+        return 0.0f;
     d->MakeSummary();
-    return read(d->m_Summary);
+    return d->m_Summary.*member;
 }
 
-float KadrixBase::GetAverageSpeed() { return fromDecoder(GetDecoder(), [](const Decoder& d) { return unitsSpeed(d.m_AvgSpeed); }); }
-float KadrixBase::GetPeakSpeed() { return fromDecoder(GetDecoder(), [](const Decoder& d) { return unitsSpeed(d.m_PeakSpeed); }); }
-int KadrixBase::GetAverageWatts() { return fromDecoder(GetDecoder(), [](const Decoder& d) { return rounded(d.m_AvgWatts); }); }
-int KadrixBase::GetAverageHeartRate() { return fromDecoder(GetDecoder(), [](const Decoder& d) { return rounded(d.m_AvgHeartRate); }); }
-int KadrixBase::GetAverageRpm() { return fromDecoder(GetDecoder(), [](const Decoder& d) { return rounded(d.m_AvgRpm); }); }
-int KadrixBase::GetPeakWatts() { return fromDecoder(GetDecoder(), [](const Decoder& d) { return rounded(d.m_PeakWatts); }); }
-int KadrixBase::GetPeakHeartRate() { return fromDecoder(GetDecoder(), [](const Decoder& d) { return rounded(d.m_PeakHeartRate); }); }
-int KadrixBase::GetPeakRpm() { return fromDecoder(GetDecoder(), [](const Decoder& d) { return rounded(d.m_PeakRpm); }); }
-float KadrixBase::GetAverageSpeedMph() { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_AvgSpeed; }); }
-float KadrixBase::GetAverageTorqline() { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_AvgTorqline; }); }
-float KadrixBase::GetAverageLeftTorqline() { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_AvgTorqlineLeft; }); }
-float KadrixBase::GetAverageRightTorqline() { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_AvgTorqlineRight; }); }
+} // namespace
 
-float KadrixBase::GetAverageSpeedKmh() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_AvgSpeed * kMphToKmh; }); }
-float KadrixBase::GetPeakSpeedKmh() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_PeakSpeed * kMphToKmh; }); }
-float KadrixBase::GetPeakSpeedMph() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_PeakSpeed; }); }
-float KadrixBase::GetSpeedMph() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_Speed; }); }
-float KadrixBase::GetSpeedKmh() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_Speed * kMphToKmh; }); }
-float KadrixBase::GetSpeedFraction() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_SpeedFraction; }); }
-int KadrixBase::GetWatts() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return rounded(d.m_Watts); }); }
-int KadrixBase::GetHeartRate() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return rounded(d.m_HeartRate); }); }
-float KadrixBase::GetCalories() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_Calories; }); }
-float KadrixBase::GetHeartIndex() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_HeartIndex; }); }
-float KadrixBase::GetDistanceKm() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_Meters / 1000.0f; }); }
-float KadrixBase::GetDistanceMiles() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_Miles; }); }
-float KadrixBase::GetDistanceMetres() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_Meters; }); }
-int KadrixBase::GetRpm() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_CrankRpm > 20.0f ? rounded(d.m_Rpm) : 0; }); }
-float KadrixBase::GetLeftTorqline() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_TorqlineLeft; }); }
-float KadrixBase::GetRightTorqline() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_TorqlineRight; }); }
-float KadrixBase::GetLeftSplit() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_SplitLeft; }); }
-float KadrixBase::GetRightSplit() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_SplitRight; }); }
-int KadrixBase::GetLeftAta() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_AtaLeft; }); }
-int KadrixBase::GetRightAta() const { return fromDecoder(GetDecoder(), [](const Decoder& d) { return d.m_AtaRight; }); }
+float KadrixBase::GetAverageSpeed() { return unitsSpeed(field(GetDecoder(), &Decoder::m_AvgSpeed)); }
+float KadrixBase::GetPeakSpeed() { return unitsSpeed(field(GetDecoder(), &Decoder::m_PeakSpeed)); }
+int KadrixBase::GetAverageWatts() { return rounded(field(GetDecoder(), &Decoder::m_AvgWatts)); }
+int KadrixBase::GetAverageHeartRate() { return rounded(field(GetDecoder(), &Decoder::m_AvgHeartRate)); }
+int KadrixBase::GetAverageRpm() { return rounded(field(GetDecoder(), &Decoder::m_AvgRpm)); }
+int KadrixBase::GetPeakWatts() { return rounded(field(GetDecoder(), &Decoder::m_PeakWatts)); }
+int KadrixBase::GetPeakHeartRate() { return rounded(field(GetDecoder(), &Decoder::m_PeakHeartRate)); }
+int KadrixBase::GetPeakRpm() { return rounded(field(GetDecoder(), &Decoder::m_PeakRpm)); }
+float KadrixBase::GetAverageSpeedMph() { return field(GetDecoder(), &Decoder::m_AvgSpeed); }
+float KadrixBase::GetAverageTorqline() { return field(GetDecoder(), &Decoder::m_AvgTorqline); }
+float KadrixBase::GetAverageLeftTorqline() { return field(GetDecoder(), &Decoder::m_AvgTorqlineLeft); }
+float KadrixBase::GetAverageRightTorqline() { return field(GetDecoder(), &Decoder::m_AvgTorqlineRight); }
+
+float KadrixBase::GetAverageSpeedKmh() const { return field(GetDecoder(), &Decoder::m_AvgSpeed) * kMphToKmh; }
+float KadrixBase::GetPeakSpeedKmh() const { return field(GetDecoder(), &Decoder::m_PeakSpeed) * kMphToKmh; }
+float KadrixBase::GetPeakSpeedMph() const { return field(GetDecoder(), &Decoder::m_PeakSpeed); }
+float KadrixBase::GetSpeedMph() const { return field(GetDecoder(), &Decoder::m_Speed); }
+float KadrixBase::GetSpeedKmh() const { return field(GetDecoder(), &Decoder::m_Speed) * kMphToKmh; }
+float KadrixBase::GetSpeedFraction() const { return field(GetDecoder(), &Decoder::m_SpeedFraction); }
+int KadrixBase::GetWatts() const { return rounded(field(GetDecoder(), &Decoder::m_Watts)); }
+int KadrixBase::GetHeartRate() const { return rounded(field(GetDecoder(), &Decoder::m_HeartRate)); }
+float KadrixBase::GetCalories() const { return field(GetDecoder(), &Decoder::m_Calories); }
+float KadrixBase::GetHeartIndex() const { return field(GetDecoder(), &Decoder::m_HeartIndex); }
+float KadrixBase::GetDistanceKm() const { return field(GetDecoder(), &Decoder::m_Meters) / 1000.0f; }
+float KadrixBase::GetDistanceMiles() const { return field(GetDecoder(), &Decoder::m_Miles); }
+float KadrixBase::GetDistanceMetres() const { return field(GetDecoder(), &Decoder::m_Meters); }
+int KadrixBase::GetRpm() const
+{
+    const Decoder* d = GetDecoder();
+    return d && d->m_CrankRpm > 20.0f ? rounded(d->m_Rpm) : 0;
+}
+float KadrixBase::GetLeftTorqline() const { return field(GetDecoder(), &Decoder::m_TorqlineLeft); }
+float KadrixBase::GetRightTorqline() const { return field(GetDecoder(), &Decoder::m_TorqlineRight); }
+float KadrixBase::GetLeftSplit() const { return field(GetDecoder(), &Decoder::m_SplitLeft); }
+float KadrixBase::GetRightSplit() const { return field(GetDecoder(), &Decoder::m_SplitRight); }
+int KadrixBase::GetLeftAta() const { return field(GetDecoder(), &Decoder::m_AtaLeft); }
+int KadrixBase::GetRightAta() const { return field(GetDecoder(), &Decoder::m_AtaRight); }
+
 bool KadrixBase::IsCommunicating() const { return m_Source && m_Source->m_Communicating; }
 
-int KadrixBase::GetMinRpm() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return rounded(s.minCadence); }); }
-float KadrixBase::GetMinWatts() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.minPower; }); }
-float KadrixBase::GetMinHeartRate() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.minHeartRate; }); }
-float KadrixBase::GetMinSpeed() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.minSpeed / kMphToMetresPerSecond; }); }
-float KadrixBase::GetMinTorqline() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.minTorqline; }); }
-float KadrixBase::GetMaxTorqline() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.maxTorqline; }); }
-float KadrixBase::GetMinLeftTorqline() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.minTorqlineLeft; }); }
-float KadrixBase::GetMaxLeftTorqline() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.maxTorqlineLeft; }); }
-float KadrixBase::GetMinRightTorqline() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.minTorqlineRight; }); }
-float KadrixBase::GetMaxRightTorqline() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.maxTorqlineRight; }); }
-float KadrixBase::GetMinLeftSplit() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.minSplitLeft; }); }
-float KadrixBase::GetMaxLeftSplit() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.maxSplitLeft; }); }
-float KadrixBase::GetAverageLeftSplit() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.avgSplitLeft; }); }
-float KadrixBase::GetMinRightSplit() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.minSplitRight; }); }
-float KadrixBase::GetMaxRightSplit() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.maxSplitRight; }); }
-float KadrixBase::GetAverageRightSplit() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.avgSplitRight; }); }
-float KadrixBase::GetMinLeftAta() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.minAtaLeft; }); }
-float KadrixBase::GetMaxLeftAta() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.maxAtaLeft; }); }
-float KadrixBase::GetAverageLeftAta() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.avgAtaLeft; }); }
-float KadrixBase::GetMinRightAta() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.minAtaRight; }); }
-float KadrixBase::GetMaxRightAta() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.maxAtaRight; }); }
-float KadrixBase::GetAverageRightAta() { return fromSummary(GetDecoder(), [](const RideSummary& s) { return s.avgAtaRight; }); }
+int KadrixBase::GetMinRpm() { return rounded(summaryField(GetDecoder(), &RideSummary::minCadence)); }
+float KadrixBase::GetMinWatts() { return summaryField(GetDecoder(), &RideSummary::minPower); }
+float KadrixBase::GetMinHeartRate() { return summaryField(GetDecoder(), &RideSummary::minHeartRate); }
+float KadrixBase::GetMinSpeed() { return summaryField(GetDecoder(), &RideSummary::minSpeed) / kMphToMetresPerSecond; }
+float KadrixBase::GetMinTorqline() { return summaryField(GetDecoder(), &RideSummary::minTorqline); }
+float KadrixBase::GetMaxTorqline() { return summaryField(GetDecoder(), &RideSummary::maxTorqline); }
+float KadrixBase::GetMinLeftTorqline() { return summaryField(GetDecoder(), &RideSummary::minTorqlineLeft); }
+float KadrixBase::GetMaxLeftTorqline() { return summaryField(GetDecoder(), &RideSummary::maxTorqlineLeft); }
+float KadrixBase::GetMinRightTorqline() { return summaryField(GetDecoder(), &RideSummary::minTorqlineRight); }
+float KadrixBase::GetMaxRightTorqline() { return summaryField(GetDecoder(), &RideSummary::maxTorqlineRight); }
+float KadrixBase::GetMinLeftSplit() { return summaryField(GetDecoder(), &RideSummary::minSplitLeft); }
+float KadrixBase::GetMaxLeftSplit() { return summaryField(GetDecoder(), &RideSummary::maxSplitLeft); }
+float KadrixBase::GetAverageLeftSplit() { return summaryField(GetDecoder(), &RideSummary::avgSplitLeft); }
+float KadrixBase::GetMinRightSplit() { return summaryField(GetDecoder(), &RideSummary::minSplitRight); }
+float KadrixBase::GetMaxRightSplit() { return summaryField(GetDecoder(), &RideSummary::maxSplitRight); }
+float KadrixBase::GetAverageRightSplit() { return summaryField(GetDecoder(), &RideSummary::avgSplitRight); }
+float KadrixBase::GetMinLeftAta() { return summaryField(GetDecoder(), &RideSummary::minAtaLeft); }
+float KadrixBase::GetMaxLeftAta() { return summaryField(GetDecoder(), &RideSummary::maxAtaLeft); }
+float KadrixBase::GetAverageLeftAta() { return summaryField(GetDecoder(), &RideSummary::avgAtaLeft); }
+float KadrixBase::GetMinRightAta() { return summaryField(GetDecoder(), &RideSummary::minAtaRight); }
+float KadrixBase::GetMaxRightAta() { return summaryField(GetDecoder(), &RideSummary::maxAtaRight); }
+float KadrixBase::GetAverageRightAta() { return summaryField(GetDecoder(), &RideSummary::avgAtaRight); }
