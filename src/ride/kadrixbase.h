@@ -127,7 +127,7 @@ public:
     // 0 or 1 (values above 1 become 1); returns the slot kept.
     virtual int SetRiderIndex(int index);
     virtual void Adjust(bool /*up*/) {}
-    virtual uint32_t GetColor() { return m_Color; }
+    virtual uint32_t GetColor() const { return m_Color; }
     // Takes over another rider's speed.
     virtual void SyncFrom(KadrixBase* other);
     // One row of the race log, for a rider on a real ergometer while the preference is on.

@@ -148,3 +148,12 @@ TEST_F(Trainer, GearsComeFromTheTrainersBike)
     EXPECT_FALSE(rider.m_Holding);
     EXPECT_EQ(rider.m_HoldUntil, 0u);
 }
+
+TEST_F(Trainer, ASourceThatReportsAnythingButAPacketEndsTheDrain)
+{
+    KadDynavor rider(1, 999);
+    dataSource silent(12, nullptr); // update() reports -1, not "no packet left"
+    rider.m_Source = &silent;
+    EXPECT_TRUE(tick(rider, clock, 33, 0)); // returns instead of spinning
+    rider.m_Source = rider.m_Link.get();
+}
