@@ -77,7 +77,10 @@ std::string csvField(const char* text)
     const std::string_view view(text);
     if (view.find_first_of(",\"\r\n") == std::string_view::npos)
         return std::string(view);
-    return "\"" + doubledQuotes(text) + "\"";
+    std::string quoted = "\"";
+    quoted += doubledQuotes(text);
+    quoted += '"';
+    return quoted;
 }
 
 bool writeRaceLog(const RaceLogRow& row)

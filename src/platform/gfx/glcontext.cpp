@@ -90,7 +90,10 @@ bool GlContext::init(std::string* error)
     };
     m_renderer = text(GL_RENDERER);
     m_version = text(GL_VERSION);
-    m_extensions = " " + text(GL_EXTENSIONS) + " ";
+    // Blanks around the list let a look-up match whole names only.
+    m_extensions = " ";
+    m_extensions += text(GL_EXTENSIONS);
+    m_extensions += ' ';
     int major = 0, minor = 0;
     if (std::sscanf(m_version.c_str(), "%d.%d", &major, &minor) != 2 || major * 10 + minor < 21) {
         setError(error, "OpenGL 2.1 is needed, the context offers " + m_version);
