@@ -294,11 +294,6 @@ void _Course::SetViewRange(float from, float to, int slot)
 // ---------------------------------------------------------------------------------------------
 // Housekeeping
 
-void _Course::ClearPerf(int /*slot*/)
-{
-    // The stored performances come with the course files; there is nothing to forget yet.
-}
-
 void _Course::Clear()
 {
     FreeTerrain();
@@ -358,7 +353,11 @@ void _Course::ResetStats()
     m_Stats.maxLength = m_Stats.maxGrade = m_Stats.maxBend = m_Stats.maxWind = m_Stats.maxElevation = -FLT_MAX;
 }
 
-void _Course::SetName(const char* name) { m_Name = name ? name : ""; }
+void _Course::SetName(const char* name)
+{
+    m_Name = name ? name : "";
+    m_HasName = true;
+}
 void _Course::SetDescription(const char* text) { m_Description = text ? text : ""; }
 void _Course::SetCreator(const char* text) { m_Creator = text ? text : ""; }
 

@@ -7,13 +7,30 @@
 //
 // Units: distances in metres from the start line (lead-in legs negative), grades as fractions,
 // bends in degrees at this interface and radians inside legs, winds in km/h.
+//
+// Course (".3dc") and performance (".3dp") files share one format: a 32-bit version word, then
+// sections of the sectioned container (foundation/secfile.h). A course file holds the legs and the
+// course texts; a performance file also one recorded ride: its header, its samples and the gearing
+// and calories of each sample. The course keeps two performance slots: the ride stores a finished
+// rider's recording into one and saves it with the course; reading a file puts its performance
+// into slot 1 (the one the ride replays), or slot 0 for the oldest file versions.
 
 #include "course/courseleg.h"
+#include "ride/perfpoint.h"
+#include "ride/riderhooks.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+class KadrixBase;
+class Logger;
+class RiderData;
+class SecFile;
+class SecFileWrite;
 
 // Flags of LegEditInfo.
 enum : int32_t {
@@ -71,7 +88,22 @@ struct CrsRow {
     float third;
 };
 
-class _Course {
+// One stored performance. The arrays hold one entry per sample, or none.
+struct PerfSlot {
+    PerfHeader header{};
+    std::vector<PerfPoint> points;
+    std::vector<uint32_t> gearing; // GearingEntry words
+    std::vector<float> calories;
+
+    int Count() const { return static_cast<int>(points.size()); }
+};
+
+// Set when a file read held a performance (the ride sets and clears it too).
+extern bool g_courseHasPerformance;
+// While set, ClearPerf keeps both slots (a loaded loop is closed anew without losing its ride).
+extern bool g_keepPerfSlots;
+
+class _Course : public RiderCourse {
 public:
     static constexpr int kCursors = 12;
     static constexpr float kMaxClosingLeg = 2000.0f;
@@ -97,10 +129,10 @@ public:
     void MoveLegToTail(CourseLeg* leg);
 
     // ---- Distance queries.
-    float GetLength() const;
-    float GetRaceLength() const { return GetLength() * static_cast<float>(m_Laps); }
-    int GetLaps() const { return m_Closed ? m_Laps : 1; }
-    float GetEndDistance() const;
+    float GetLength() const override;
+    float GetRaceLength() const override { return GetLength() * static_cast<float>(m_Laps); }
+    int GetLaps() const override { return m_Closed ? m_Laps : 1; }
+    float GetEndDistance() const override;
     int GetLap(float distance) const;
     float GetLapFraction(float distance) const;
     float ClampDistance(float distance) const;
@@ -112,7 +144,7 @@ public:
     void SetCrsTable(std::vector<CrsRow> rows);
     bool HasCrsTable() const { return m_HasCrsTable; }
     bool IsComplete() const { return m_Closed || m_FinishLeg != nullptr; }
-    bool IsClosed() const { return m_Closed; }
+    bool IsClosed() const override { return m_Closed; }
     // The leg before; on a closed loop the first leg's is the last leg.
     CourseLeg* PrevLeg(const CourseLeg* leg) const;
     void FindStartFinish();
@@ -149,9 +181,48 @@ public:
     void Tidy();
     virtual void CalcStats();
     const CourseStats& Stats() const { return m_Stats; }
+
+    // ---- Course and performance files.
+    // Writes the course (slot < 0) or the course with slot n's performance. The file is written
+    // beside the target under a temporary name and renamed over it when complete, so a failed
+    // save leaves the previous file as it was. False (after a box) when the file cannot be created,
+    // or when a write failed.
+    bool Save(const char* name, int slot);
+    // Reads a course or performance file. False with Message() set when the file cannot be opened
+    // (the course keeps its legs), or when it is damaged or of an unknown version (what was read
+    // stays; the course is always left rideable).
+    bool Load(const char* name);
+    // Version 7 and a first section tag that a plain body never starts with.
+    static bool IsBodyEnciphered(const char* path);
+    // Passes the file's body through the data-file cipher in place (enciphers and deciphers).
+    static bool CryptBody(const char* path);
     // Forgets the stored performances (slot n, or both when n < 0): a changed course no longer
-    // matches them.
+    // matches them. Nothing while g_keepPerfSlots is set.
     void ClearPerf(int slot);
+    // Takes a finished rider's recording into slot n.
+    bool StorePerf(int slot, KadrixBase* rider);
+    // Sets the rider fields of slot n's header into a profile.
+    bool GetPerfRider(int slot, RiderData& rider) const;
+    // The course is complete and slot n (either slot when n < 0) holds samples.
+    bool HasPerf(int slot) const;
+    const PerfSlot& GetPerfSlot(int slot) const { return m_Perf[slot & 1]; }
+    const PerfHeader* GetPerfHeader(int slot) const { return &m_Perf[slot & 1].header; }
+    // The text dump of the course; mile columns give start and end in miles.
+    std::string DumpText(bool mileColumns);
+    bool Dump(const char* path, bool mileColumns);
+    // Appends one line per slot to "analyze.txt" (started afresh with a header on the first call).
+    bool AppendAnalysis();
+    // The log that Save and StorePerf trace into (the ride's); null for none.
+    void SetLog(Logger* log) { m_Log = log; }
+    // The profile whose rider fields the oldest performance files are given; null: a default one.
+    void SetCurrentRider(const RiderData* rider) { m_CurrentRider = rider; }
+
+    int GetVersion() const override { return m_Version; }
+    const std::string& FileName() const { return m_FileName; }
+    const std::string& LoadedPath() const { return m_LoadedPath; }
+    const std::string& LoadedFolder() const { return m_LoadedFolder; }
+    const std::string& Message() const { return m_Message; }
+    const float* Offsets() const { return m_Offsets; }
 
     // ---- Text courses (".crs").
     bool ExportCrs(const char* path);
@@ -168,11 +239,16 @@ public:
     int GridColumns() const { return m_Columns; }
     int GridRows() const { return m_Rows; }
 
-    // ---- Course texts.
+    // ---- Course texts. A course may have no name, or an empty one; no description or creator
+    // is the empty text.
     void SetName(const char* name);
     void SetDescription(const char* text);
     void SetCreator(const char* text);
     const std::string& Name() const { return m_Name; }
+    bool HasName() const { return m_HasName; }
+    const char* CourseName() const override { return m_Name.c_str(); }
+    const std::string& Description() const { return m_Description; }
+    const std::string& Creator() const { return m_Creator; }
 
     // What the drawing side keeps for the course (terrain patches); dropped by FreeTerrain.
     std::unique_ptr<CourseTerrain> m_Terrain;
@@ -192,6 +268,17 @@ private:
     bool CloseLoopAttempt(CourseLeg* g, CourseLeg* startLeg, bool doIt);
     float EndElevationWithGrade(CourseLeg* from, CourseLeg* flat, float grade, bool* limited);
     void ResetStats();
+
+    // File reading and writing (_course_file.cpp).
+    bool ReadSections(std::FILE* file);
+    bool ReadLegacy(std::FILE* file);
+    bool ReadLegs(SecFile& reader);
+    bool ReadLeg(SecFile& reader);
+    bool ReadPerf(SecFile& reader);
+    bool WriteBody(SecFileWrite& out, int slot);
+    void WriteLegs(SecFileWrite& out);
+    void DumpLeg(std::string& out, int row, const CourseLeg* leg, bool mileColumns) const;
+    void Trace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
     CourseLeg* m_First = nullptr;
     CourseLeg* m_Last = nullptr;
@@ -219,6 +306,7 @@ private:
     int m_Rows = 1;
 
     std::string m_Name;
+    bool m_HasName = false;
     std::string m_Description;
     std::string m_Creator;
     float m_Offsets[4] = {};
@@ -228,4 +316,20 @@ private:
     float m_ViewFrom = 0.0f;
     float m_ViewTo = 0.0f;
     int m_ViewSlot = -1;
+
+    PerfSlot m_Perf[2];
+    int32_t m_Version = 0;
+    std::string m_FileName;
+    std::string m_LoadedPath;
+    std::string m_LoadedFolder;
+    std::string m_Message;
+    Logger* m_Log = nullptr;
+    const RiderData* m_CurrentRider = nullptr;
 };
+
+// Of two course or performance files, the one written last; the only one that exists; or none.
+std::optional<std::string> newerFile(const char* a, const char* b);
+
+// One 32-bit value into a section, little-endian.
+bool writeInt(SecFileWrite& out, int32_t value);
+bool writeFloat(SecFileWrite& out, float value);

@@ -1,5 +1,7 @@
 #include "platform/gfx/glcontext.h"
 
+#include <algorithm>
+
 #include <SDL2/SDL.h>
 #include <GL/gl.h>
 
@@ -90,7 +92,10 @@ bool GlContext::init(std::string* error)
     };
     m_renderer = text(GL_RENDERER);
     m_version = text(GL_VERSION);
-    m_extensions = " " + text(GL_EXTENSIONS) + " ";
+    // Blanks around the list let a look-up match whole names only.
+    const std::string list = text(GL_EXTENSIONS);
+    m_extensions.assign(list.size() + 2, ' ');
+    std::copy(list.begin(), list.end(), m_extensions.begin() + 1);
     int major = 0, minor = 0;
     if (std::sscanf(m_version.c_str(), "%d.%d", &major, &minor) != 2 || major * 10 + minor < 21) {
         setError(error, "OpenGL 2.1 is needed, the context offers " + m_version);

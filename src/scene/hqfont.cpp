@@ -1,0 +1,401 @@
+#include "scene/hqfont.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cmath>
+#include <cstdio>
+
+using platform::gfx::Device;
+using platform::gfx::TextureStageState;
+using RS = platform::gfx::RenderState;
+
+int g_textNesting = 0;
+Device* g_textDevice = nullptr;
+
+namespace {
+
+// The device states text drawing sets, with the values it needs.
+struct RenderSetting {
+    RS state;
+    uint32_t value;
+};
+struct StageSetting {
+    int stage;
+    TextureStageState state;
+    uint32_t value;
+};
+
+constexpr RenderSetting kTextRenderStates[] = {
+    {RS::AlphaBlendEnable, 1},
+    {RS::SrcBlend, uint32_t(platform::gfx::Blend::SrcAlpha)},
+    {RS::DestBlend, uint32_t(platform::gfx::Blend::InvSrcAlpha)},
+    {RS::AlphaTestEnable, 0},
+    {RS::ZEnable, uint32_t(platform::gfx::ZBuffer::Off)},
+    {RS::CullMode, uint32_t(platform::gfx::Cull::None)},
+    {RS::FillMode, uint32_t(platform::gfx::Fill::Solid)},
+    {RS::StencilEnable, 0},
+};
+
+constexpr StageSetting kTextStageStates[] = {
+    {0, TextureStageState::ColorOp, uint32_t(platform::gfx::TextureOp::Modulate)},
+    {0, TextureStageState::ColorArg1, uint32_t(platform::gfx::TextureArg::Texture)},
+    {0, TextureStageState::ColorArg2, uint32_t(platform::gfx::TextureArg::Diffuse)},
+    {0, TextureStageState::AlphaOp, uint32_t(platform::gfx::TextureOp::Modulate)},
+    {0, TextureStageState::AlphaArg1, uint32_t(platform::gfx::TextureArg::Texture)},
+    {0, TextureStageState::AlphaArg2, uint32_t(platform::gfx::TextureArg::Diffuse)},
+    {0, TextureStageState::MinFilter, uint32_t(platform::gfx::MinFilter::Point)},
+    {0, TextureStageState::MagFilter, uint32_t(platform::gfx::MagFilter::Point)},
+    {0, TextureStageState::MipFilter, uint32_t(platform::gfx::MipFilter::None)},
+    {0, TextureStageState::AddressU, uint32_t(platform::gfx::TextureAddress::Clamp)},
+    {0, TextureStageState::AddressV, uint32_t(platform::gfx::TextureAddress::Clamp)},
+    {1, TextureStageState::ColorOp, uint32_t(platform::gfx::TextureOp::Disable)},
+    {1, TextureStageState::AlphaOp, uint32_t(platform::gfx::TextureOp::Disable)},
+};
+
+// What the open bracket found on the device, put back when it closes.
+struct SavedStates {
+    uint32_t render[std::size(kTextRenderStates)];
+    uint32_t stage[std::size(kTextStageStates)];
+    std::shared_ptr<platform::gfx::Texture> texture;
+    platform::gfx::Viewport viewport;
+};
+SavedStates g_saved;
+
+void saveStates(Device& d)
+{
+    for (size_t i = 0; i < std::size(kTextRenderStates); ++i) {
+        g_saved.render[i] = d.renderState(kTextRenderStates[i].state);
+    }
+    for (size_t i = 0; i < std::size(kTextStageStates); ++i) {
+        g_saved.stage[i] = d.textureStageState(kTextStageStates[i].stage, kTextStageStates[i].state);
+    }
+    g_saved.texture = d.texture(0);
+    g_saved.viewport = d.viewport();
+}
+
+void restoreStates(Device& d)
+{
+    for (size_t i = 0; i < std::size(kTextRenderStates); ++i) {
+        d.setRenderState(kTextRenderStates[i].state, g_saved.render[i]);
+    }
+    for (size_t i = 0; i < std::size(kTextStageStates); ++i) {
+        d.setTextureStageState(kTextStageStates[i].stage, kTextStageStates[i].state, g_saved.stage[i]);
+    }
+    d.setTexture(0, std::move(g_saved.texture));
+    d.setViewport(g_saved.viewport);
+}
+
+// Text reaches the whole render target, whatever viewport the scene left.
+void applyTextStates(Device& d)
+{
+    for (const RenderSetting& s : kTextRenderStates) {
+        d.setRenderState(s.state, s.value);
+    }
+    for (const StageSetting& s : kTextStageStates) {
+        d.setTextureStageState(s.stage, s.state, s.value);
+    }
+    d.setViewport({0, 0, uint32_t(d.width()), uint32_t(d.height()), 0.0f, 1.0f});
+}
+
+// Opens a bracket for one drawing call and closes it again.
+class Bracket {
+public:
+    Bracket() : m_open(HQFont::BeginDraw()) {}
+    ~Bracket()
+    {
+        if (m_open) {
+            HQFont::EndDraw();
+        }
+    }
+    Bracket(const Bracket&) = delete;
+    Bracket& operator=(const Bracket&) = delete;
+    explicit operator bool() const { return m_open; }
+
+private:
+    bool m_open;
+};
+
+int pixelX(float x) { return int(x * g_scaleX); }
+int pixelY(float y) { return int(y * g_scaleY); }
+
+// MulDiv: a x b / c rounded to the nearest integer.
+int mulDiv(int a, int b, int c) { return int(std::lround(double(a) * double(b) / double(c))); }
+
+int roundUpPowerOfTwo(int v)
+{
+    int p = 1;
+    while (p < v) {
+        p *= 2;
+    }
+    return p;
+}
+
+} // namespace
+
+HQFont::HQFont(const char* faceName, unsigned pointSize, int flags)
+    : m_FaceName(faceName ? faceName : ""), m_PointSize(pointSize), m_Flags(flags)
+{
+}
+
+HQFont::~HQFont() = default;
+
+bool HQFont::BeginDraw()
+{
+    if (g_textNesting > 0) {
+        ++g_textNesting;
+        return g_textDevice != nullptr;
+    }
+    if (!g_renderDevice) {
+        return false;
+    }
+    g_textDevice = g_renderDevice;
+    saveStates(*g_textDevice);
+    g_textNesting = 1;
+    return true;
+}
+
+void HQFont::EndDraw()
+{
+    if (g_textNesting > 1) {
+        --g_textNesting;
+        return;
+    }
+    if (g_textNesting == 1) {
+        restoreStates(*g_textDevice);
+        g_textDevice = nullptr;
+        g_textNesting = 0;
+    }
+}
+
+int HQFont::PixelHeightFor(unsigned pointSize, int backBufferWidth, int backBufferHeight)
+{
+    const float scaleX = float(backBufferWidth / 640.0);
+    const float scaleY = float(backBufferHeight / 480.0);
+    const float aspect = scaleX / scaleY;
+    const int size = int(float(pointSize) * scaleY * std::min(aspect, 1.0f));
+    return mulDiv(size, kPixelsPerInch, 72);
+}
+
+HQFont::Result HQFont::RestoreDeviceObjects()
+{
+    InvalidateDeviceObjects();
+    if (!BeginDraw()) {
+        return 0; // drawing fails until the next restore
+    }
+    const int pixelHeight = PixelHeightFor(m_PointSize, g_renderDevice->width(), g_renderDevice->height());
+    EndDraw();
+    m_Font = platform::text::Font::open(m_FaceName, pixelHeight, (m_Flags & kBold) != 0, (m_Flags & kItalic) != 0);
+    return 0;
+}
+
+HQFont::Result HQFont::InvalidateDeviceObjects()
+{
+    m_Font.reset();
+    m_GlyphTexture.reset();
+    return 0;
+}
+
+void HQFont::DrawLinePixels(int px, int py, uint32_t colour, std::string_view text)
+{
+    Device& d = *g_textDevice;
+    m_Font->render(text, m_Coverage);
+    const int w = m_Coverage.width;
+    const int h = m_Coverage.height;
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    if (!m_GlyphTexture || m_GlyphTexture->width() < w || m_GlyphTexture->height() < h) {
+        const int tw = roundUpPowerOfTwo(std::max(w, m_GlyphTexture ? m_GlyphTexture->width() : 0));
+        const int th = roundUpPowerOfTwo(std::max(h, m_GlyphTexture ? m_GlyphTexture->height() : 0));
+        m_GlyphTexture = d.createTexture(tw, th, platform::gfx::Format::A8R8G8B8, 1);
+        if (!m_GlyphTexture) {
+            return;
+        }
+    }
+    // White glyphs whose alpha is the coverage, tinted by the vertex colour.
+    m_Pixels.resize(size_t(w) * size_t(h));
+    for (size_t i = 0; i < m_Pixels.size(); ++i) {
+        m_Pixels[i] = uint32_t(m_Coverage.alpha[i]) << 24 | 0x00FFFFFF;
+    }
+    const platform::gfx::Rect rect{0, 0, w, h};
+    if (m_GlyphTexture->upload(m_Pixels.data(), platform::gfx::Format::A8R8G8B8, uint32_t(w) * 4, &rect, 0) !=
+        platform::gfx::kOk) {
+        return;
+    }
+    applyTextStates(d);
+    d.setTexture(0, m_GlyphTexture);
+    // Pixel centres lie on whole coordinates: the quad's edges half a pixel before them put
+    // texel i exactly on pixel i.
+    const float x0 = float(px - m_Coverage.originX) - 0.5f;
+    const float y0 = float(py) - 0.5f;
+    const float x1 = x0 + float(w);
+    const float y1 = y0 + float(h);
+    const float u1 = float(w) / float(m_GlyphTexture->width());
+    const float v1 = float(h) / float(m_GlyphTexture->height());
+    const uint32_t c = 0xFF000000 | (colour & 0x00FFFFFF);
+    const ScreenVertex quad[4] = {{x0, y0, 0.0f, 1.0f, c, 0.0f, 0.0f},
+                                  {x1, y0, 0.0f, 1.0f, c, u1, 0.0f},
+                                  {x0, y1, 0.0f, 1.0f, c, 0.0f, v1},
+                                  {x1, y1, 0.0f, 1.0f, c, u1, v1}};
+    d.drawPrimitive(platform::gfx::PrimitiveType::TriangleStrip, platform::gfx::fvf::Screen, quad, 4);
+}
+
+template <class Work>
+HQFont::Result HQFont::WithBracket(Work&& work)
+{
+    if (!m_Font) {
+        return platform::gfx::kFail;
+    }
+    Bracket bracket;
+    if (!bracket) {
+        return platform::gfx::kFail;
+    }
+    work();
+    return 0;
+}
+
+HQFont::Result HQFont::Draw(float x, float y, uint32_t colour, const char* text)
+{
+    return WithBracket([&] { DrawLinePixels(pixelX(x), pixelY(y), colour, text ? text : ""); });
+}
+
+HQFont::Result HQFont::DrawRight(float x, float y, uint32_t colour, const char* text)
+{
+    return WithBracket([&] {
+        const std::string_view line = text ? text : "";
+        DrawLinePixels(pixelX(x) - m_Font->measure(line), pixelY(y), colour, line);
+    });
+}
+
+HQFont::Result HQFont::DrawCentered(float x, float y, uint32_t colour, const char* text)
+{
+    return WithBracket([&] {
+        const std::string_view line = text ? text : "";
+        const int w = m_Font->measure(line);
+        const int h = m_Font->lineHeight();
+        // The line centred in a box 4 pixels wider than itself, whose top lies 2 pixels above the
+        // line's centred top.
+        const int boxLeft = pixelX(x) - w / 2 - 2;
+        const int boxTop = pixelY(y) - h / 2 - 2;
+        DrawLinePixels(boxLeft + 2, boxTop, colour, line);
+    });
+}
+
+HQFont::Result HQFont::MeasurePixels(const char* text, int& width, int& height)
+{
+    width = height = 0;
+    return WithBracket([&] {
+        width = m_Font->measure(text ? text : "");
+        height = m_Font->lineHeight();
+    });
+}
+
+HQFont::Result HQFont::Measure(const char* text, float& width, float& height)
+{
+    int w = 0;
+    int h = 0;
+    Result r = MeasurePixels(text, w, h);
+    width = r == 0 ? float(w) / g_scaleX : 0.0f;
+    height = r == 0 ? float(h) / g_scaleY : 0.0f;
+    return r;
+}
+
+namespace {
+
+HQFont::Result printfWith(HQFont* font, float x, float y, uint32_t colour, bool centred, const char* format,
+                          va_list args)
+{
+    if (!font) {
+        return platform::gfx::kFail;
+    }
+    char buffer[256];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    return centred ? font->DrawCentered(x, y, colour, buffer) : font->Draw(x, y, colour, buffer);
+}
+
+} // namespace
+
+HQFont::Result HQFont::Printf(HQFont* font, float x, float y, uint32_t colour, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Result r = printfWith(font, x, y, colour, false, format, args);
+    va_end(args);
+    return r;
+}
+
+HQFont::Result HQFont::PrintfCentered(HQFont* font, float x, float y, uint32_t colour, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Result r = printfWith(font, x, y, colour, true, format, args);
+    va_end(args);
+    return r;
+}
+
+HQFont::Result HQFont::DrawWrapped(float x0, float y0, float x1, float y1, uint32_t colour, const char* text)
+{
+    return WithBracket([&] { DrawWrappedPixels(x0, y0, x1, y1, colour, text ? text : ""); });
+}
+
+void HQFont::DrawWrappedPixels(float x0, float y0, float x1, float y1, uint32_t colour, std::string_view rest)
+{
+    const int left = pixelX(x0);
+    const int top = pixelY(y0);
+    const int width = std::max(1, pixelX(x1) - left);
+    const int bottom = pixelY(y1);
+    const int lineHeight = m_Font->lineHeight();
+    int y = top;
+    auto emit = [&](std::string_view line) {
+        if (y + lineHeight > bottom) {
+            return false;
+        }
+        DrawLinePixels(left, y, colour, line);
+        y += lineHeight;
+        return true;
+    };
+
+    while (true) {
+        const size_t end = rest.find('\n');
+        std::string_view paragraph = rest.substr(0, end);
+        if (!paragraph.empty() && paragraph.back() == '\r') {
+            paragraph.remove_suffix(1);
+        }
+        // Greedy breaking: as many words as fit; a word wider than the box is broken where it must.
+        do {
+            size_t take = paragraph.size();
+            while (take > 0 && m_Font->measure(paragraph.substr(0, take)) > width) {
+                const size_t blank = paragraph.find_last_of(' ', take - 1);
+                take = (blank != std::string_view::npos && blank > 0) ? blank : take - 1;
+            }
+            if (take == 0) {
+                take = 1; // not even one character fits: show it anyway
+            }
+            if (!emit(paragraph.substr(0, take))) {
+                return;
+            }
+            paragraph.remove_prefix(std::min(take, paragraph.size()));
+            while (!paragraph.empty() && paragraph.front() == ' ') {
+                paragraph.remove_prefix(1);
+            }
+        } while (!paragraph.empty());
+        if (end == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(end + 1);
+    }
+}
+
+HQFont::Result HQFont::DrawFramedBox(float x0, float y0, float x1, float y1, float border, uint32_t topLeft,
+                                     uint32_t bottomRight, uint32_t textColour, const char* text, bool centred)
+{
+    DrawRect(x0, y0, x1, y1, 0x80808080);
+    DrawRect(x0, y0, x1, y0 + border, topLeft);
+    DrawRect(x0, y0, x0 + border, y1, topLeft);
+    DrawRect(x0, y1 - border, x1, y1, bottomRight);
+    DrawRect(x1 - border, y0, x1, y1, bottomRight);
+    if (centred) {
+        return DrawCentered((x0 + x1) * 0.5f, (y0 + y1) * 0.5f, textColour, text);
+    }
+    return Draw(x0 + 2.0f, y0 + 2.0f, textColour, text);
+}

@@ -1,0 +1,131 @@
+// The coursetool program: each command run in a temporary folder.
+#include "perffiles.h"
+
+#include "course/_course.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class CourseTool : public ::testing::Test {
+protected:
+    ToolRun run(std::vector<std::string> args)
+    {
+        const char* build = std::getenv("DYNAVOR_BUILD_DIR");
+        EXPECT_NE(build, nullptr) << "DYNAVOR_BUILD_DIR unset";
+        const std::string program = std::string(build ? build : ".") + "/tools/coursetool";
+        args.insert(args.begin(), program);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, dir.file(".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, dir.file(".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        ToolRun result;
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        result.out = dir.read(".out");
+        result.err = dir.read(".err");
+        return result;
+    }
+
+    testsupport::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(CourseTool, NewWritesTheDefaultCourseAndInfoDescribesIt)
+{
+    ToolRun r = run({"new", "plain.3dc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string file = dir.read("plain.3dc");
+    EXPECT_EQ(file.size(), 136u);
+    EXPECT_EQ(perffiles::topTags(file), (std::vector<std::string>{"R_LG", "LAPS", "Wind", "OFST"}));
+    EXPECT_FALSE(dir.exists("Rider Performance")); // no empty folder left behind
+
+    r = run({"info", "plain.3dc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "version: 6\nlegs: 2\nlength: 0.00 m\nlaps: 1\nclosed: no\nperformance points: 0\n");
+
+    r = run({"dump", "plain.3dc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("dump of plain.3dc\nversion = 6\n", 0), 0u);
+    EXPECT_NE(r.out.find("START (lead in)\n"), std::string::npos);
+}
+
+TEST_F(CourseTool, TextCoursesConvertBothWays)
+{
+    dir.write("hill.crs", "[COURSE HEADER]\nUNITS = METRIC\n[END COURSE HEADER]\n"
+                          "[COURSE DATA]\n0.500\t2.00\t0\n0.250\t-1.50\t0\n[END COURSE DATA]\n");
+    ToolRun r = run({"import-crs", "hill.crs", "hill.3dc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"info", "hill.3dc"});
+    EXPECT_NE(r.out.find("length: 750.00 m\n"), std::string::npos) << r.out;
+
+    r = run({"export-crs", "hill.3dc", "back.crs"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(dir.read("back.crs").find("[COURSE DATA]\n"), std::string::npos);
+    EXPECT_NE(dir.read("back.crs").find("\t-1.50\t0\n[END COURSE DATA]\n"), std::string::npos);
+}
+
+TEST_F(CourseTool, InfoCountsTheSamplesOfAPerformance)
+{
+    _Course course;
+    course.Tidy();
+    course.AppendLeg(STREIGHT, 100.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(course.AddFinish());
+    ASSERT_TRUE(course.Save("c.3dc", -1));
+    dir.write("ride.3dp", perffiles::withSections(dir.read("c.3dc"),
+                                                  perffiles::perfSection(perffiles::sampleHeader(7),
+                                                                         perffiles::samplePoints(7))));
+    const ToolRun r = run({"info", "ride.3dp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("length: 100.00 m\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("performance points: 7\n"), std::string::npos) << r.out;
+}
+
+TEST_F(CourseTool, ErrorsGoToStandardErrorWithAFailingStatus)
+{
+    ToolRun r = run({"info", "missing.3dc"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("Cannot open"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+
+    dir.write("junk.3dc", std::string("\x06\x00\x00\x00R_LG\x40\x00\x00\x00", 12));
+    r = run({"info", "junk.3dc"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("Cannot read"), std::string::npos) << r.err;
+
+    r = run({"import-crs", "missing.crs", "x.3dc"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(dir.exists("x.3dc"));
+
+    r = run({"frobnicate", "x"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("usage:"), std::string::npos);
+}

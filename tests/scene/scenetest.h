@@ -1,0 +1,163 @@
+#pragma once
+// The scene on a headless device: a fixture that brings the render-node system up on a fresh
+// device of a chosen size (through the same sweeps the application runs) and takes it down
+// again, so every test starts with empty node lists and an empty texture cache.
+
+#include "gfxtest.h"
+
+#include "scene/camera.h"
+#include "scene/d3dbase.h"
+#include "scene/sortedtri.h"
+#include "scene/tex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace scenetest {
+
+// A DDS file holding one A8R8G8B8 image (pixels 0xAARRGGBB, rows top first).
+inline std::string ddsFile(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels)
+{
+    std::vector<uint32_t> header(32, 0); // "DDS " and the 124-byte header, as 32-bit words
+    std::memcpy(header.data(), "DDS ", 4);
+    header[1] = 124;
+    header[2] = 0x1007; // caps, height, width, pixel format
+    header[3] = height;
+    header[4] = width;
+    header[7] = 1;    // mip levels
+    header[19] = 32;  // pixel format: size, flags (RGB + alpha), bits, masks
+    header[20] = 0x41;
+    header[22] = 32;
+    header[23] = 0x00FF0000;
+    header[24] = 0x0000FF00;
+    header[25] = 0x000000FF;
+    header[26] = 0xFF000000;
+    header[27] = 0x1000; // a texture
+    std::string file(reinterpret_cast<const char*>(header.data()), 128);
+    file.append(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 4);
+    return file;
+}
+
+// Links in the render lists other than the seven group markers, plus nodes in the other lists.
+inline int linkedNodes()
+{
+    int count = 0;
+    for (TList<D3DBase>* list : {&g_renderList, &g_hiddenList, &g_newList, &g_readyList}) {
+        for (auto* n = list->firstNode(); n; n = n->nextNode()) {
+            count += n->owner() != nullptr;
+        }
+    }
+    return count;
+}
+
+// The render states the application sets before each state draws (blending by source alpha,
+// lighting off, stage 0 modulating texture and diffuse with linear filtering, stage 1 off).
+inline void setDefaultRenderStates(platform::gfx::Device& d)
+{
+    using namespace platform::gfx;
+    d.setRenderState(RenderState::Lighting, 0);
+    d.setRenderState(RenderState::AlphaBlendEnable, 0);
+    d.setRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+    d.setRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+    d.setRenderState(RenderState::FillMode, Fill::Solid);
+    d.setRenderState(RenderState::CullMode, Cull::CCW);
+    d.setRenderState(RenderState::ZEnable, ZBuffer::On);
+    d.setRenderState(RenderState::FogEnable, 0);
+    d.setTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
+    d.setTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+    d.setTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
+    d.setTextureStageState(0, TextureStageState::AlphaOp, TextureOp::Modulate);
+    d.setTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Texture);
+    d.setTextureStageState(0, TextureStageState::AlphaArg2, TextureArg::Diffuse);
+    d.setTextureStageState(0, TextureStageState::MinFilter, MinFilter::Linear);
+    d.setTextureStageState(0, TextureStageState::MagFilter, MagFilter::Linear);
+    d.setTextureStageState(0, TextureStageState::MipFilter, MipFilter::Point);
+    d.setTextureStageState(1, TextureStageState::ColorOp, TextureOp::Disable);
+    d.setTextureStageState(1, TextureStageState::AlphaOp, TextureOp::Disable);
+    d.setRenderState(RenderState::ZBias, 0);
+}
+
+class SceneTest : public ::testing::Test {
+protected:
+    // A back buffer of width x height, brought up in SetUp unless startNow is false.
+    explicit SceneTest(int width = 640, int height = 480, bool startNow = true)
+        : m_width(width), m_height(height), m_startNow(startNow)
+    {
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(gfxtest::context(), nullptr);
+        ASSERT_EQ(linkedNodes(), 0) << "a node outlived an earlier test";
+        ASSERT_TRUE(g_texManager.GetSharedList().isEmpty() && g_texManager.GetPrivateList().isEmpty())
+            << "a texture outlived an earlier test";
+        if (m_startNow) {
+            startDevice();
+        }
+    }
+
+    void TearDown() override
+    {
+        D3DBase::DeleteDeviceObjectsAll();
+        device.reset();
+        g_renderCamera = nullptr;
+    }
+
+    // Creates the device and runs the application's start-up sweeps; the target starts black.
+    void startDevice()
+    {
+        std::string error;
+        device = platform::gfx::Device::create(*gfxtest::context(), m_width, m_height, &error);
+        ASSERT_NE(device, nullptr) << error;
+        ASSERT_TRUE(D3DBase::InitDeviceObjectsAll(device.get()));
+        ASSERT_TRUE(D3DBase::RestoreDeviceObjectsAll());
+        setDefaultRenderStates(*device);
+        clear();
+    }
+
+    void clear(uint32_t colour = 0xFF000000)
+    {
+        device->clear(platform::gfx::clearflags::Target | platform::gfx::clearflags::ZBuffer, colour, 1.0f);
+    }
+
+    uint32_t pixel(int x, int y) { return device->readPixel(x, y); }
+
+    std::unique_ptr<platform::gfx::Device> device;
+
+private:
+    int m_width;
+    int m_height;
+    bool m_startNow;
+};
+
+// A 640 x 480 scene with the application's transparent triangle queue, seen by a camera at the
+// origin looking along +z (near 0.1, far 1000), applied and current.
+class QueueSceneTest : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        queue = std::make_unique<SortedTri>();
+        g_sortedTri = queue.get();
+        ASSERT_TRUE(D3DBase::RestorePending());
+        camera.SetNear(0.1f);
+        camera.SetFar(1000.0f);
+        camera.Apply(*device);
+        g_renderCamera = &camera;
+    }
+    void TearDown() override
+    {
+        g_sortedTri = nullptr;
+        queue.reset();
+        SceneTest::TearDown();
+    }
+
+    Camera camera;
+    std::unique_ptr<SortedTri> queue;
+};
+
+} // namespace scenetest
