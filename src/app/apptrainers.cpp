@@ -8,9 +8,14 @@
 #include "foundation/prefs.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messagebox.h"
+#include "ride/decoder.h"
+#include "ride/kaddynavor.h"
+#include "ride/user.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 
 void PeloraApp::takeOverProbeResults()
 {
@@ -57,15 +62,68 @@ void PeloraApp::takeOverProbeResults()
     m_Log->log(10, 0, true, "wo0 - 4\n");
 }
 
+namespace {
+
+// While no ride has the handlebar keys, they do nothing.
+void ignoreKeypadDown(void*, int, int) {}
+void ignoreKeypadUp(void*, int, int) {}
+
+} // namespace
+
 void PeloraApp::keepTrainers()
 {
-    // The real-ergometer riders come with the trainers.
+    if (m_HoldTrainers || m_Prefs.ports[0] == m_Prefs.ports[1]) {
+        return;
+    }
+    for (int slot = 0; slot < 2; ++slot) {
+        if (slot == 1 && m_Prefs.Opponent != DisplayPrefs::OPPONENT_ANOTHER) {
+            break;
+        }
+        int port = m_Prefs.ports[slot];
+        if (m_kt[slot] || port == m_FailedPorts[slot]) {
+            continue; // a port that failed is tried again once it has been changed
+        }
+        auto trainer = std::make_unique<KadDynavor>(slot + 1, port);
+        if (!trainer->GetSerial()) {
+            // A trainer that cannot be reached does not end the program: the slot stays empty and
+            // the port is not tried again until it changes, so the link's box is shown once.
+            m_FailedPorts[slot] = port;
+            m_Log->log(10, 0, true, "trainer %d: COM%d did not open\n", slot + 1, port);
+            continue;
+        }
+        m_FailedPorts[slot] = 0;
+        if (Decoder* decoder = trainer->GetDecoder()) {
+            decoder->m_KeyContext = this;
+            decoder->m_OnKeyDown = ignoreKeypadDown;
+            decoder->m_OnKeyUp = ignoreKeypadUp;
+            decoder->m_RiderId = 0;
+            const RiderData& rider = m_Prefs.riders[slot];
+            trainer->SetLowerHr(rider.m_LowerHr);
+            trainer->SetUpperHr(rider.m_UpperHr);
+            if (User* user = decoder->GetUser()) {
+                user->SetHrLimits(static_cast<float>(trainer->m_LowerHr), static_cast<float>(trainer->m_UpperHr));
+            }
+        }
+        m_kt[slot] = trainer.release();
+    }
 }
 
 void PeloraApp::deleteTrainers()
 {
+    for (int slot = 0; slot < 2; ++slot) {
+        if (m_kt[slot]) {
+            m_Log->log(10, 0, false, "deleting m_kt %d\n", slot);
+            delete std::exchange(m_kt[slot], nullptr);
+            m_Log->log(10, 0, false, "deleted m_kt %d\n", slot);
+        }
+    }
 }
 
-void PeloraApp::UpdateTrainers(uint32_t, bool)
+void PeloraApp::UpdateTrainers(uint32_t raceTimeMs, bool paused)
 {
+    for (KadrixBase* trainer : m_kt) {
+        if (trainer) {
+            trainer->Update(raceTimeMs, paused);
+        }
+    }
 }

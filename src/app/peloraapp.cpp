@@ -175,6 +175,9 @@ void PeloraApp::teardown()
     if (m_Log) {
         m_Log->log(10, 0, false, "pa end 2\n");
     }
+    if (g_riderCourse == g_course) {
+        g_riderCourse = nullptr;
+    }
     delete g_course;
     g_course = nullptr;
     if (m_CursorTex) {
@@ -216,6 +219,9 @@ void PeloraApp::teardown()
     }
     if (m_Log) {
         m_Log->log(10, 0, false, "pa end 4\n");
+    }
+    if (g_riderPrefs == &m_RiderPrefs) {
+        g_riderPrefs = nullptr;
     }
     g_appLog = nullptr;
     delete m_Log;
@@ -274,6 +280,7 @@ long PeloraApp::OneTimeSceneInit()
     std::snprintf(m_CourseFile, sizeof m_CourseFile, "%s", ".\\Courses\\Lastcrs.3dc");
     m_Log->log(10, 0, false, "otsi_4\n");
     g_course = new _Course(false);
+    g_riderCourse = g_course;
     m_Log->log(10, 0, false, "otsi_5\n");
     // The intro comes with its own screen; until then the program starts in the empty state.
     m_Log->log(10, 0, false, "otsi_6\n");

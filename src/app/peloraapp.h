@@ -17,6 +17,7 @@
 #include "platform/window/message.h"
 #include "platform/window/tickscheduler.h"
 #include "platform/window/window.h"
+#include "ride/riderhooks.h"
 #include "scene/camera.h"
 
 #include <cstdint>
@@ -137,6 +138,8 @@ public:
     platform::gfx::Device* GetDevice() { return m_Device.get(); }
     platform::ui::ImGuiHost* GetUiHost() { return m_UiHost.get(); }
     uint32_t TimerCount() const { return m_Scheduler.timerCount(); }
+    // The one-shot clicks as the riders read them (the demo rider is steered with them).
+    RiderClicks* Clicks() { return &m_Clicks; }
 
     // --- members the states and other parts read ------------------------------------------
 
@@ -225,6 +228,19 @@ private:
     bool m_TearingDown = false;
     bool m_WindowedStart = false;
     int32_t m_FailedPorts[2] = {0, 0}; // ports whose trainer did not open; tried again once changed
+
+    // What the riders read of the application: its clicks and the race-log preference.
+    struct ClicksView : RiderClicks {
+        const PeloraApp* app;
+        explicit ClicksView(const PeloraApp* a) : app(a) {}
+        bool LeftClicked() const override { return app->m_LeftClick; }
+        bool RightClicked() const override { return app->m_RightClick; }
+    } m_Clicks{this};
+    struct PrefsView : RiderPrefs {
+        const PeloraApp* app;
+        explicit PrefsView(const PeloraApp* a) : app(a) {}
+        bool WriteCsv() const override { return app->m_Prefs.Write_CSV; }
+    } m_RiderPrefs{this};
 };
 
 // A screen of the program: intro, title, editor, ride, or the empty fallback that shows

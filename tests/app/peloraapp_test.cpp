@@ -8,12 +8,16 @@
 #include "foundation/logger.h"
 #include "foundation/mathutil.h"
 #include "mediagen/media/media.h"
+#include "platform/serial/pty.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
 #include "platform/ui/messagebox.h"
 #include "platform/window/keys.h"
 #include "platform/window/messageloop.h"
 #include "platform/window/window.h"
+#include "ride/decoder.h"
+#include "ride/kaddynavor.h"
+#include "ride/user.h"
 #include "scene/d3dbase.h"
 #include "scene/solidbackdrop.h"
 #include "support/tempdir.h"
@@ -676,6 +680,89 @@ TEST_F(AppTest, TheProbesFindingsGoToTheRiderSlots)
     EXPECT_NE(log.find("i = 0 --- "), std::string::npos);
     EXPECT_NE(log.find("   setting prefs.ini: port_0=3\n"), std::string::npos);
     EXPECT_NE(log.find("wo0 - 4\n"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The trainers
+
+struct TrainerTest : AppTest {
+    platform::serial::PseudoTerminal line;
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(line.open());
+    }
+    // COM1 is the ergometer's line; the other ports lead nowhere.
+    void mapPorts()
+    {
+        std::string ini = "[ports]\nCOM1=" + line.slavePath() + "\n";
+        for (int n = 2; n <= 20; ++n) {
+            ini += "COM" + std::to_string(n) + "=" + dir.file("none") + "\n";
+        }
+        dir.write("dynavor.ini", ini);
+    }
+};
+
+TEST_F(TrainerTest, TheFirstSlotGetsItsTrainerWithTheRidersHeartRateLimits)
+{
+    mapPorts();
+    dir.write("Data/Prefs.ini", "[Display]\nrider_0=Anna\nport_0=1\nport_1=2\nOpponent=pacer\n"
+                                "[R:Anna]\nweight=60.0\nlower_hr=100\nupper_hr=170\n");
+    start();
+    run(10);
+    ASSERT_NE(app->m_kt[0], nullptr);
+    EXPECT_EQ(app->m_kt[1], nullptr); // the opponent is a pacer, not a second ergometer
+    auto* trainer = static_cast<KadDynavor*>(app->m_kt[0]);
+    EXPECT_EQ(trainer->m_ComPort, 1);
+    EXPECT_EQ(trainer->m_Index, 1);
+    Decoder* decoder = trainer->GetDecoder();
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(decoder->m_KeyContext, app.get());
+    EXPECT_NE(decoder->m_OnKeyDown, nullptr);
+    EXPECT_FLOAT_EQ(decoder->GetUser()->GetLowerHr(), 100.0f);
+    EXPECT_FLOAT_EQ(decoder->GetUser()->GetUpperHr(), 170.0f);
+    EXPECT_EQ(boxes.count(), 0u);
+    app.reset();
+    EXPECT_NE(dir.read("pa.log").find("deleting m_kt 0\ndeleted m_kt 0\n"), std::string::npos);
+}
+
+TEST_F(TrainerTest, ATrainerThatCannotBeReachedLeavesItsSlotEmptyUntilThePortChanges)
+{
+    mapPorts();
+    dir.write("Data/Prefs.ini", "[Display]\nport_0=3\nport_1=2\nOpponent=another\n");
+    start();
+    run(200);
+    EXPECT_FALSE(app->Loop().quitRequested());
+    EXPECT_EQ(app->m_kt[0], nullptr);
+    EXPECT_EQ(app->m_kt[1], nullptr);
+    // The link's box, once for each port; the failure is logged.
+    ASSERT_EQ(boxes.count(), 2u);
+    EXPECT_EQ(boxes.shown()[0].text, "Can't open COM3");
+    EXPECT_EQ(boxes.shown()[1].text, "Can't open COM2");
+    EXPECT_NE(paLog().find("trainer 1: COM3 did not open\n"), std::string::npos);
+
+    app->m_Prefs.ports[0] = 1; // the user corrects the port
+    run(10);
+    ASSERT_NE(app->m_kt[0], nullptr);
+    EXPECT_EQ(static_cast<KadDynavor*>(app->m_kt[0])->m_ComPort, 1);
+    EXPECT_EQ(boxes.count(), 2u);
+}
+
+TEST_F(TrainerTest, NoTrainersWhileHeldOrWithEqualPorts)
+{
+    mapPorts();
+    dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=1\n");
+    start();
+    run(100);
+    EXPECT_EQ(app->m_kt[0], nullptr);
+    app->m_Prefs.ports[1] = 2;
+    app->m_HoldTrainers = true;
+    run(100);
+    EXPECT_EQ(app->m_kt[0], nullptr);
+    app->m_HoldTrainers = false;
+    run(10);
+    EXPECT_NE(app->m_kt[0], nullptr);
+    EXPECT_EQ(boxes.count(), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------
