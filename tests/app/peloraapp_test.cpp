@@ -128,6 +128,12 @@ struct AppTest : ::testing::Test {
     {
         boxes.install();
         ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
+        // The machine's own serial ports stay out of the tests: every COM port leads nowhere.
+        std::string ports = "[ports]\n";
+        for (int n = 1; n <= 20; ++n) {
+            ports += "COM" + std::to_string(n) + "=" + dir.file("no-port") + "\n";
+        }
+        dir.write("dynavor.ini", ports);
         setProgramFolders();
         g_startTime = platform::sys::nowMs();
     }
