@@ -1,8 +1,9 @@
 # Two entry points do all set-up on a fresh Debian 12 machine:
-#   make run    install dependencies, build, start the program in run/
+#   make run    install dependencies, build, start the program in run/ (ARGS=window: 800x600)
 #   make test   install dependencies, build, run every test headless
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
+ARGS    ?=
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps configure build run test bench fuzz asan tsan clean
@@ -20,7 +21,7 @@ build: configure
 
 run: build
 	$(MAKE) --no-print-directory run/Data/.mediagen
-	./scripts/run-program $(BUILD)
+	./scripts/run-program $(BUILD) $(ARGS)
 
 # The default media, generated again whenever the generator is newer than what run/Data holds.
 run/Data/.mediagen: $(BUILD)/tools/mediagen
