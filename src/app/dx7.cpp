@@ -3,6 +3,7 @@
 #include "foundation/logger.h"
 #include "platform/gfx/glcontext.h"
 #include "platform/ui/messagebox.h"
+#include "platform/window/window.h"
 
 #include <SDL2/SDL.h>
 #include <GL/gl.h>
@@ -31,6 +32,9 @@ struct GlFacts {
 GlFacts probeContext()
 {
     GlFacts facts;
+    if (!platform::window::keepWindowSystem()) {
+        return facts;
+    }
     std::string error;
     auto context = platform::gfx::GlContext::create({}, &error);
     if (!context) {

@@ -31,12 +31,24 @@ int latin1Of(const char* text)
 
 } // namespace
 
+bool keepWindowSystem()
+{
+    static bool kept = [] {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            return false;
+        }
+        return SDL_GL_LoadLibrary(nullptr) == 0;
+    }();
+    return kept;
+}
+
 std::unique_ptr<Window> Window::create(const Options& options, std::string* error)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         setError(error, std::string("cannot start the video subsystem: ") + SDL_GetError());
         return nullptr;
     }
+    keepWindowSystem();
     std::unique_ptr<Window> window(new Window);
     platform::gfx::GlContext::prepareWindowAttributes();
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;

@@ -24,6 +24,11 @@ struct Area {
     bool operator==(const Area&) const = default;
 };
 
+// Connects the process to the window system and loads its OpenGL driver for good (the first call
+// does it; later calls only report). A driver unloaded and loaded again with every window or probe
+// would leave its own allocations behind each time. False when there is no window system.
+bool keepWindowSystem();
+
 class Window {
 public:
     struct Options {
