@@ -46,7 +46,8 @@ asan: deps
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DDYNAVOR_TSAN=ON -DDYNAVOR_BENCH=OFF
 	cmake --build build-tsan -j $(JOBS)
-	cd build-tsan && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
+	# llvmpipe draws on threads of its own that ThreadSanitizer cannot see into: one thread here.
+	cd build-tsan && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0 ctest --output-on-failure -j $(JOBS)
 
 # Every libFuzzer target for FUZZ_SECONDS seconds; a crash leaves its input in fuzz/artifacts/.
 fuzz: deps

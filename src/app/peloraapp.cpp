@@ -86,7 +86,6 @@ PeloraApp::PeloraApp(char** args)
 
         m_EmptyState = m_State = new State(this);
         m_State->AddRef();
-        g_currentOwnerId = 0;
 
         m_CursorTex = loadSharedTexture(kCursorTexture, 1, 0);
         m_Margins = {};
