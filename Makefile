@@ -1,8 +1,9 @@
 # Two entry points do all set-up on a fresh Debian 12 machine:
-#   make run    install dependencies, build, start the program in run/
+#   make run    install dependencies, build, start the program in run/ (ARGS=window: 800x600)
 #   make test   install dependencies, build, run every test headless
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
+ARGS    ?=
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps configure build run test bench fuzz asan tsan clean
@@ -19,7 +20,13 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	./scripts/run-program $(BUILD)
+	$(MAKE) --no-print-directory run/Data/.mediagen
+	./scripts/run-program $(BUILD) $(ARGS)
+
+# The default media, generated again whenever the generator is newer than what run/Data holds.
+run/Data/.mediagen: $(BUILD)/tools/mediagen
+	$< --out run/Data >/dev/null
+	touch $@
 
 test: build
 	cd $(BUILD) && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
@@ -39,7 +46,8 @@ asan: deps
 tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DDYNAVOR_TSAN=ON -DDYNAVOR_BENCH=OFF
 	cmake --build build-tsan -j $(JOBS)
-	cd build-tsan && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS)
+	# llvmpipe draws on threads of its own that ThreadSanitizer cannot see into: one thread here.
+	cd build-tsan && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0 ctest --output-on-failure -j $(JOBS)
 
 # Every libFuzzer target for FUZZ_SECONDS seconds; a crash leaves its input in fuzz/artifacts/.
 fuzz: deps

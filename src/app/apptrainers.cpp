@@ -1,0 +1,129 @@
+// The application's side of the trainers: the hand-over of the start-up probe's results to the
+// two rider slots, and the real-ergometer riders kept in those slots.
+
+#include "app/autodetect.h"
+#include "app/peloraapp.h"
+#include "app/pelora.h"
+#include "foundation/logger.h"
+#include "foundation/prefs.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/messagebox.h"
+#include "ride/decoder.h"
+#include "ride/kaddynavor.h"
+#include "ride/user.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+
+void PeloraApp::takeOverProbeResults()
+{
+    if (!g_autodetectEvent->test()) {
+        return; // still probing: the trainers wait
+    }
+    m_Log->log(10, 0, false, "wfso0 - 1, total time = %.3f seconds\n",
+               double(uint32_t(platform::sys::nowMs() - g_startTime)) / 1000.0);
+    closeAutodetect();
+    m_Log->log(10, 0, false, "wfso0 - 2\n");
+    prefsSetSection("Display");
+    m_Log->log(10, 0, false, "wo0 - 3\n");
+
+    // Ports where the ergometer answered go to the slots first; only when none answered do the
+    // ports that merely opened.
+    int slot = 0;
+    auto assign = [&](int32_t wanted, bool logEach) {
+        for (int i = 0; i < kProbePorts && slot < 2; ++i) {
+            if (logEach) {
+                m_Log->log(10, 0, false, "i = %d --- %d\n", i, g_autodetectStatus[i]);
+            }
+            if (g_autodetectStatus[i] == wanted) {
+                int port = i + 1;
+                m_Prefs.ports[slot] = port;
+                char key[32], value[32];
+                std::snprintf(key, sizeof key, "port_%d", slot);
+                std::snprintf(value, sizeof value, "%d", port);
+                prefsSetSection("Display");
+                prefsWriteString(key, value);
+                m_Log->log(10, 0, false, "   setting prefs.ini: %s=%s\n", key, value);
+                ++slot;
+            }
+        }
+    };
+    assign(PORT_DEVICE, true);
+    if (slot == 0) {
+        assign(PORT_SILENT, false);
+    }
+    if (m_Prefs.ports[0] == m_Prefs.ports[1]) {
+        platform::ui::messageBox("ERROR - DUPLICATE COM PORTS\nYou have two com ports set to the same value, please "
+                                 "go to Options and correct this.",
+                                 "Error", platform::ui::Buttons::Ok, platform::ui::Icon::Warning);
+    }
+    m_Log->log(10, 0, true, "wo0 - 4\n");
+}
+
+namespace {
+
+// While no ride has the handlebar keys, they do nothing.
+void ignoreKeypadDown(void*, int, int) {}
+void ignoreKeypadUp(void*, int, int) {}
+
+} // namespace
+
+void PeloraApp::keepTrainers()
+{
+    if (m_HoldTrainers || m_Prefs.ports[0] == m_Prefs.ports[1]) {
+        return;
+    }
+    for (int slot = 0; slot < 2; ++slot) {
+        if (slot == 1 && m_Prefs.Opponent != DisplayPrefs::OPPONENT_ANOTHER) {
+            break;
+        }
+        int port = m_Prefs.ports[slot];
+        if (m_kt[slot] || port == m_FailedPorts[slot]) {
+            continue; // a port that failed is tried again once it has been changed
+        }
+        auto trainer = std::make_unique<KadDynavor>(slot + 1, port);
+        if (!trainer->GetSerial()) {
+            // A trainer that cannot be reached does not end the program: the slot stays empty and
+            // the port is not tried again until it changes, so the link's box is shown once.
+            m_FailedPorts[slot] = port;
+            m_Log->log(10, 0, true, "trainer %d: COM%d did not open\n", slot + 1, port);
+            continue;
+        }
+        m_FailedPorts[slot] = 0;
+        if (Decoder* decoder = trainer->GetDecoder()) {
+            decoder->m_KeyContext = this;
+            decoder->m_OnKeyDown = ignoreKeypadDown;
+            decoder->m_OnKeyUp = ignoreKeypadUp;
+            decoder->m_RiderId = 0;
+            const RiderData& rider = m_Prefs.riders[slot];
+            trainer->SetLowerHr(rider.m_LowerHr);
+            trainer->SetUpperHr(rider.m_UpperHr);
+            if (User* user = decoder->GetUser()) {
+                user->SetHrLimits(static_cast<float>(trainer->m_LowerHr), static_cast<float>(trainer->m_UpperHr));
+            }
+        }
+        m_kt[slot] = trainer.release();
+    }
+}
+
+void PeloraApp::deleteTrainers()
+{
+    for (int slot = 0; slot < 2; ++slot) {
+        if (m_kt[slot]) {
+            m_Log->log(10, 0, false, "deleting m_kt %d\n", slot);
+            delete std::exchange(m_kt[slot], nullptr);
+            m_Log->log(10, 0, false, "deleted m_kt %d\n", slot);
+        }
+    }
+}
+
+void PeloraApp::UpdateTrainers(uint32_t raceTimeMs, bool paused)
+{
+    for (KadrixBase* trainer : m_kt) {
+        if (trainer) {
+            trainer->Update(raceTimeMs, paused);
+        }
+    }
+}

@@ -1,0 +1,705 @@
+#include "app/peloraapp.h"
+
+#include "app/autodetect.h"
+#include "app/pelora.h"
+#include "course/_course.h"
+#include "foundation/globals.h"
+#include "foundation/ini.h"
+#include "foundation/logger.h"
+#include "foundation/prefs.h"
+#include "foundation/utils.h"
+#include "platform/gfx/glcontext.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/files.h"
+#include "platform/ui/imgui/imguihost.h"
+#include "platform/ui/imgui/messageboxview.h"
+#include "platform/ui/messagebox.h"
+#include "platform/window/keys.h"
+#include "platform/window/messageloop.h"
+#include "platform/window/window.h"
+#include "scene/d3dbase.h"
+#include "scene/hqfont.h"
+#include "scene/solidbackdrop.h"
+#include "scene/sortedtri.h"
+#include "scene/tex.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace sys = platform::sys;
+namespace ui = platform::ui;
+namespace vk = platform::window::vk;
+using platform::window::Message;
+using platform::window::MessageType;
+using platform::window::SizeKind;
+
+PeloraApp* g_app = nullptr;
+_Course* g_course = nullptr;
+
+namespace {
+
+constexpr const char* kServerDefault = "localhost:4747";
+constexpr const char* kCursorTexture = ".\\Data\\cursor.tga";
+
+unsigned long hex(long code)
+{
+    return static_cast<unsigned long>(static_cast<uint32_t>(code));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction and destruction
+
+PeloraApp::PeloraApp(char** args)
+{
+    // A construction that fails takes down what it had built before the failure goes on.
+    try {
+        m_LastUpdate = sys::nowMs();
+        g_app = this;
+        m_Width = 640;
+        m_Height = 480;
+        m_FullScreen = false;
+        m_FullScreenAllowed = true;
+        m_FullScreenWish = false;
+        for (char** word = args; word && *word; ++word) {
+            if (compareNoCase(*word, "window") == 0) {
+                m_WindowedStart = true;
+            }
+        }
+
+        m_Log = new Logger("pa.log");
+        g_appLog = m_Log;
+
+        LoadDisplayPrefs();
+        if (m_FullScreen) {
+            m_FullScreenWish = true;
+        }
+
+        m_Ini = new Ini("dynavor.ini");
+        std::snprintf(m_Server, sizeof m_Server, "%s", m_Ini->GetString("options", "server", kServerDefault, true));
+
+        g_currentOwnerId = 0;
+        m_Log->log(10, 0, false, "title = %s\n", m_Title);
+
+        m_EmptyState = m_State = new State(this);
+        m_State->AddRef();
+
+        m_CursorTex = loadSharedTexture(kCursorTexture, 1, 0);
+        m_Margins = {};
+
+        loadLandscapes();
+        if (m_Landscapes.empty()) {
+            ui::messageBox("Couldn't load landscape", "Error", ui::Buttons::Ok, ui::Icon::Warning);
+            m_Log->log(10, 0, false, "couldn't load landscape\n");
+            throw long(1);
+        }
+        m_Log->log(10, 0, false, "ok1\n");
+
+        platform::window::Window::Options options;
+        options.title = m_Title;
+        options.maximized = !m_WindowedStart;
+        std::string error;
+        m_Window = platform::window::Window::create(options, &error);
+        if (!m_Window) {
+            m_Log->log(10, 0, false, "window: %s\n", error.c_str());
+            throw kEFail;
+        }
+        m_Loop = std::make_unique<platform::window::MessageLoop>(m_Window.get(), m_Scheduler);
+        m_Log->log(10, 0, false, "ok2\n");
+
+        long hr = OneTimeSceneInit();
+        if (hr != 0) {
+            m_Log->log(10, 0, false, "otsi error\n");
+            throw hr;
+        }
+
+        m_Log->log(10, 0, false, "create 1\n");
+        LayoutWindows();
+        m_Log->log(10, 0, false, "create 2\n");
+        m_Log->log(10, 0, false, "create 3\n");
+
+        hr = Initialize3DEnvironment();
+        m_Log->log(10, 0, false, "create 4, hr = %lx\n", hex(hr));
+        if (hr != 0) {
+            if (hr == kENotImpl) {
+                prefsSetSection("Display");
+                prefsWriteBool("fullscreen", false, "ON", "OFF");
+            }
+            throw hr;
+        }
+
+        // From now on boxes are shown in the program's window.
+        platform::window::MessageHandler& handler = *this;
+        m_UiHost = std::make_unique<ui::ImGuiHost>(*m_Window, *m_Loop, handler, [this] { return m_Device.get(); });
+        m_PreviousBoxes = ui::setMessageBoxService(nullptr);
+        m_Boxes = std::make_unique<ui::ImGuiMessageBoxes>(*m_UiHost, m_PreviousBoxes);
+        ui::setMessageBoxService(m_Boxes.get());
+
+        m_Ready = m_Active = true;
+        m_Log->log(10, 0, false, "create 5\n");
+        m_Log->flush();
+    } catch (...) {
+        teardown();
+        throw;
+    }
+}
+
+PeloraApp::~PeloraApp()
+{
+    teardown();
+}
+
+void PeloraApp::teardown()
+{
+    // Nothing that is still queued or falls due reaches the application while it comes apart.
+    m_TearingDown = true;
+    m_Quitting = true;
+    m_Scheduler.stop();
+    if (m_Boxes) {
+        ui::setMessageBoxService(m_PreviousBoxes);
+    }
+
+    if (m_Log) {
+        m_Log->log(10, 0, false, "pa end 1\n");
+        m_Log->log(10, 0, false, "pa end 1b\n");
+        m_Log->write("deferred2 = %ld\n", long(m_Scheduler.frameTicksDeferred()));
+        m_Log->write("not deferred 2 = %ld\n", long(m_Scheduler.frameTicksPosted()));
+        m_Log->write("deferred3 = %ld\n", long(m_Scheduler.renderTicksDeferred()));
+        m_Log->write("not deferred 3 = %ld\n", long(m_Scheduler.renderTicksPosted()));
+    }
+    deleteTrainers();
+    if (m_Log) {
+        m_Log->log(10, 0, false, "pa end 2\n");
+    }
+    if (g_riderCourse == g_course) {
+        g_riderCourse = nullptr;
+    }
+    delete g_course;
+    g_course = nullptr;
+    if (m_CursorTex) {
+        m_CursorTex->Release();
+        m_CursorTex = nullptr;
+    }
+    // Each pointer is cleared before its state goes, so nothing reaches a state being destroyed.
+    if (State* state = std::exchange(m_State, nullptr)) {
+        state->Release();
+    }
+    if (State* next = std::exchange(m_NextState, nullptr)) {
+        next->Release();
+    }
+    delete g_sortedTri;
+    g_sortedTri = nullptr;
+    delete m_Fader;
+    m_Fader = nullptr;
+    delete m_Font;
+    m_Font = nullptr;
+    m_Landscapes.clear();
+    if (m_Log) {
+        m_Log->log(10, 0, false, "pa end 3\n");
+    }
+    D3DBase::DeleteDeviceObjectsAll();
+    m_Boxes.reset();
+    m_UiHost.reset(); // before the GL context its font texture lives in
+    Cleanup3DEnvironment();
+    m_GlContext.reset();
+    m_Loop.reset();
+    m_Window.reset();
+    if (State* empty = std::exchange(m_EmptyState, nullptr)) {
+        empty->Release();
+    }
+    delete m_Ini;
+    m_Ini = nullptr;
+    if (m_Ready) {
+        prefsSetSection("Display");
+        prefsWriteBool("fullscreen", m_FullScreen, "ON", "OFF");
+    }
+    if (m_Log) {
+        m_Log->log(10, 0, false, "pa end 4\n");
+    }
+    if (g_riderPrefs == &m_RiderPrefs) {
+        g_riderPrefs = nullptr;
+    }
+    g_appLog = nullptr;
+    delete m_Log;
+    m_Log = nullptr;
+    if (g_app == this) {
+        g_app = nullptr;
+    }
+}
+
+void PeloraApp::loadLandscapes()
+{
+    std::string data = sys::resolvePath(".\\Data");
+    if (!sys::isDirectory(data)) {
+        Err err;
+        m_Log->log(10, 0, false, "invalid handle\n");
+        m_Log->log(10, 0, false, "directory = %s\n", sys::currentFolder().c_str());
+        m_Log->log(10, 0, false, "error = %s\n", err.GetText() ? err.GetText() : "\n");
+        throw kEFail;
+    }
+    for (const std::string& folder : sys::listFolders(data)) {
+        std::string contents;
+        if (!sys::readFile(sys::resolvePath(".\\Data\\" + folder + "\\Race.bmp"), contents)) {
+            continue; // not a landscape
+        }
+        auto image = platform::gfx::decodeBmp({reinterpret_cast<const uint8_t*>(contents.data()), contents.size()});
+        if (!image) {
+            continue;
+        }
+        LandscapeEntry entry;
+        std::snprintf(entry.name, sizeof entry.name, "%s", folder.c_str());
+        entry.preview = std::make_shared<platform::gfx::Image>(std::move(*image));
+        m_Landscapes.push_back(std::move(entry));
+    }
+}
+
+long PeloraApp::OneTimeSceneInit()
+{
+    m_Log->log(10, 0, false, "one time scene init\n");
+    g_currentOwnerId = 0;
+    LoadDisplayPrefs();
+    m_Log->log(10, 0, false, "open kadrixs...\n");
+    m_Log->log(10, 0, false, "...open kadrixs\n");
+
+    m_Font = new HQFont("Arial", 15, HQFont::kBold);
+
+    m_Fader = new SolidBackdrop(0.0f, 0.0f, 640.0f, 480.0f);
+    m_Log->log(10, 0, false, "otsi_1\n");
+    m_Fader->SetRenderGroup(6);
+    m_Fader->SetStartColor(0xFF000000u);
+    m_Fader->SetEndColor(0x00000000u);
+    m_Fader->SetLevel(0.0f);
+    m_Fader->FadeTo(1.0f, 0.0f);
+    m_Fader->Hide();
+
+    m_Log->log(10, 0, false, "otsi_2\n");
+    std::snprintf(m_CourseFile, sizeof m_CourseFile, "%s", ".\\Courses\\Lastcrs.3dc");
+    m_Log->log(10, 0, false, "otsi_4\n");
+    g_course = new _Course(false);
+    g_riderCourse = g_course;
+    m_Log->log(10, 0, false, "otsi_5\n");
+    // The intro comes with its own screen; until then the program starts in the empty state.
+    m_Log->log(10, 0, false, "otsi_6\n");
+    m_Log->log(10, 0, false, "otsi_7\n");
+
+    if (!m_Landscapes.empty()) {
+        m_Log->log(10, 0, false, "otsi_8 (ok)\n");
+        return 0;
+    }
+    m_Log->log(10, 0, false, "otsi error, couldn't load landscape, returning 1\n");
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The message loop
+
+int PeloraApp::Run()
+{
+    m_Scheduler.start();
+    return m_Loop->run(*this, [this](Message& message) { return translateAccelerator(message); });
+}
+
+bool PeloraApp::ProcessMessages()
+{
+    m_Loop->collect();
+    Message message;
+    while (m_Loop->next(message)) {
+        if (!translateAccelerator(message)) {
+            m_Loop->dispatch(*this, message);
+        }
+    }
+    return m_Loop->quitRequested();
+}
+
+bool PeloraApp::PumpMessages()
+{
+    return m_Loop->pumpWaiting(*this);
+}
+
+bool PeloraApp::translateAccelerator(Message& message)
+{
+    if (message.type != MessageType::KeyDown) {
+        return false;
+    }
+    int command = message.key == vk::Escape ? CMD_EXIT : message.key == vk::Delete ? CMD_UNDO_LEG : 0;
+    if (command == 0) {
+        return false;
+    }
+    m_Loop->dispatch(*this, Message::ofCommand(command));
+    return true;
+}
+
+void PeloraApp::handleMessage(const Message& message)
+{
+    if (m_TearingDown) {
+        return;
+    }
+    switch (message.type) {
+    case MessageType::Size:
+    case MessageType::Close:
+        mainmsgproc(message);
+        break;
+    case MessageType::Paint:
+        drawmsgproc(message);
+        break;
+    default:
+        msgproc(message);
+        break;
+    }
+}
+
+void PeloraApp::closeMainWindow()
+{
+    mainmsgproc(Message::of(MessageType::Close));
+}
+
+long PeloraApp::mainmsgproc(const Message& message)
+{
+    switch (message.type) {
+    case MessageType::Size:
+        m_Active = message.sizeKind != SizeKind::Minimized;
+        m_Relayout = true;
+        break;
+    case MessageType::Close:
+        m_Log->log(10, 0, false, "mainmsgproc close\n");
+        SetState(m_EmptyState);
+        Cleanup3DEnvironment();
+        m_Loop->postQuit(0);
+        return 0;
+    default:
+        break;
+    }
+    return msgproc(message);
+}
+
+long PeloraApp::drawmsgproc(const Message& message)
+{
+    if (message.type == MessageType::Paint && m_Device && !m_Ready && !m_FullScreen) {
+        m_Device->present();
+    }
+    return msgproc(message);
+}
+
+long PeloraApp::msgproc(const Message& message)
+{
+    switch (message.type) {
+    case MessageType::KeyDown:
+        if (message.key == vk::F12 && m_FullScreenAllowed) {
+            m_FullScreenWish = !m_FullScreenWish;
+        } else {
+            m_KeyPressed = true;
+            m_LastKey = message.key;
+        }
+        break;
+    case MessageType::Command:
+        if (message.command == CMD_EXIT) {
+            m_Quitting = true;
+            m_Scheduler.stop();
+            m_Loop->post(Message::of(MessageType::Close));
+        }
+        break;
+    case MessageType::LeftDown:
+        m_LeftDownPos = {message.x, message.y};
+        m_LeftDown = m_LeftClick = true;
+        break;
+    case MessageType::LeftUp:
+        m_LeftUpPos = {message.x, message.y};
+        m_LeftDown = false;
+        break;
+    case MessageType::RightDown:
+        m_RightDownPos = {message.x, message.y};
+        m_RightDown = m_RightClick = true;
+        break;
+    case MessageType::RightUp:
+        m_RightUpPos = {message.x, message.y};
+        m_RightDown = false;
+        break;
+    case MessageType::FrameTick: {
+        if (m_Ready) {
+            long hr = m_Active ? OnFrameTick() : FrameMove();
+            if (hr < 0) {
+                closeMainWindow();
+            }
+        }
+        return 0;
+    }
+    case MessageType::RenderTick: {
+        if (m_Active && m_Ready && OnRenderTick() < 0) {
+            closeMainWindow();
+        }
+        return 0;
+    }
+    default:
+        break;
+    }
+    return m_State ? m_State->msgproc(message) : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame and render ticks
+
+long PeloraApp::OnFrameTick()
+{
+    if (m_Quitting || !m_Device) {
+        return 0;
+    }
+    if (FrameMove() == 0) {
+        return 0;
+    }
+    m_Quitting = true;
+    return kEFail;
+}
+
+long PeloraApp::FrameMove()
+{
+    if (g_autodetectEvent) {
+        takeOverProbeResults();
+    } else {
+        keepTrainers();
+    }
+    if (m_Relayout && m_Active) {
+        LayoutWindows();
+        m_Relayout = false;
+    }
+    if (m_Recreate) {
+        long hr = Initialize3DEnvironment();
+        if (hr != 0) {
+            return hr;
+        }
+        m_Recreate = false;
+    }
+    if (m_LastKey == vk::Escape) {
+        m_Log->log(10, 0, false, "escape\n");
+        m_Loop->postQuit(0);
+        return 0;
+    }
+
+    uint32_t now = sys::nowMs();
+    uint32_t elapsed = now - m_LastUpdate;
+    if (elapsed < uint32_t(m_Prefs.m_MinFrameMs)) {
+        return 0;
+    }
+    m_FrameMs = int32_t(elapsed);
+    m_FrameSec = float(elapsed) / 1000.0f;
+    m_LastUpdate = m_FrameTime = now;
+
+    if (m_StateTicks == 0) {
+        g_texManager.RestoreAll();
+        if (!m_State->Enter()) {
+            SetState(m_EmptyState);
+            m_State->Enter();
+        }
+        m_State->AfterEnter();
+    }
+    ++m_StateTicks;
+    m_Fader->FrameMove(m_FrameMs);
+
+    m_State->update();
+    m_RightClick = false;
+    m_LeftClick = false;
+
+    bool fullScreen = m_FullScreenAllowed ? m_FullScreenWish : false;
+    if (fullScreen != m_FullScreen) {
+        m_FullScreen = fullScreen;
+        Initialize3DEnvironment();
+    }
+
+    if (m_NextState) {
+        if (!m_State->m_Leaving) {
+            m_State->BeginLeave();
+            m_State->m_Leaving = true;
+        }
+        if (m_State->IsLeft()) {
+            m_State->Left();
+            m_State->m_Leaving = false;
+            SetState(m_NextState);
+        }
+    }
+    return 0;
+}
+
+long PeloraApp::OnRenderTick()
+{
+    // Without a rendering context there is nothing to draw into or present.
+    if (m_Quitting || !m_Device) {
+        return 0;
+    }
+    if (m_SkipRenders > 0) {
+        --m_SkipRenders;
+        return 0;
+    }
+    uint32_t count = m_Scheduler.timerCount();
+    if (!m_Unthrottled) {
+        if (uint32_t(count - uint32_t(m_LastRenderCount)) < 30) {
+            return 0;
+        }
+        m_LastRenderCount = int32_t(count);
+    }
+    long hr = Render();
+    if (hr != 0) {
+        return hr;
+    }
+    if (m_UiHost) {
+        m_UiHost->drawOverlay(*m_Device);
+    }
+    return present();
+}
+
+long PeloraApp::present()
+{
+    // Surfaces are never lost here; a failed present is the frame's failure.
+    return m_Device ? m_Device->present() : 0;
+}
+
+long PeloraApp::Render()
+{
+    ++m_FrameCount;
+    uint32_t count = m_Scheduler.timerCount();
+    if (uint32_t(count - uint32_t(m_FpsTime)) >= 1000) {
+        m_Fps = m_FrameCount;
+        m_FrameCount = 0;
+        m_FpsTime = int32_t(count);
+    }
+    if (!D3DBase::RestorePending()) {
+        return 0;
+    }
+    D3DBase::BeginFrame();
+    if (g_sortedTri) {
+        g_sortedTri->Clear();
+    }
+    return m_State->Render();
+}
+
+// ---------------------------------------------------------------------------------------------
+// States
+
+bool PeloraApp::SetState(State* state)
+{
+    if (!state) {
+        return false;
+    }
+    state->AddRef();
+    if (m_State) {
+        m_State->Left();
+        m_State->Release();
+    }
+    m_State = state;
+    if (m_NextState) {
+        m_NextState->Release();
+        m_NextState = nullptr;
+    }
+    m_StateTicks = 0;
+    m_SkipRenders = std::max(m_SkipRenders, 1);
+    return true;
+}
+
+bool PeloraApp::SetNextState(State* state)
+{
+    if (m_NextState) {
+        m_NextState->Release();
+    }
+    m_NextState = state;
+    if (m_NextState) {
+        m_NextState->AddRef();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows and landscapes
+
+void PeloraApp::LayoutWindows()
+{
+    m_Margins = {};
+    // The program's panels dock here and widen the margins (none yet).
+    if (m_FullScreen) {
+        // The screen is the full-screen picture's; the window's own layout waits for the return.
+        return;
+    }
+    int width = 0, height = 0;
+    m_Window->clientSize(width, height);
+    platform::window::Area draw{m_Margins.left, m_Margins.top, std::max(1, width - m_Margins.left - m_Margins.right),
+                                std::max(1, height - m_Margins.top - m_Margins.bottom)};
+    m_Window->setDrawArea(draw);
+    m_WindowRect = draw;
+    m_ClientRect = {0, 0, draw.width, draw.height};
+    if (draw.width != m_Width || draw.height != m_Height) {
+        m_Width = draw.width;
+        m_Height = draw.height;
+        m_Recreate = true;
+    }
+}
+
+void PeloraApp::SetMargins(int32_t left, int32_t right, int32_t top, int32_t bottom)
+{
+    m_Margins = {left, right, top, bottom};
+    LayoutWindows();
+}
+
+const char* PeloraApp::CourseName()
+{
+    if (!g_course || g_course->Name().empty()) {
+        return nullptr;
+    }
+    std::snprintf(m_CourseName, sizeof m_CourseName, "%s", g_course->Name().c_str());
+    return m_CourseName;
+}
+
+LandscapeEntry* PeloraApp::FindLandscape(const char* name)
+{
+    if (m_Landscapes.empty()) {
+        return nullptr;
+    }
+    return &m_Landscapes[size_t(LandscapeIndex(name))];
+}
+
+int PeloraApp::LandscapeIndex(const char* name)
+{
+    for (size_t i = 0; i < m_Landscapes.size(); ++i) {
+        if (name && compareNoCase(m_Landscapes[i].name, name) == 0) {
+            return int(i);
+        }
+    }
+    return 0;
+}
+
+LandscapeEntry* PeloraApp::LandscapeAt(int index)
+{
+    if (m_Landscapes.empty()) {
+        return nullptr;
+    }
+    index = std::clamp(index, 0, int(m_Landscapes.size()) - 1);
+    return &m_Landscapes[size_t(index)];
+}
+
+void PeloraApp::NextLandscape()
+{
+    if (m_Landscapes.empty()) {
+        return;
+    }
+    int next = (LandscapeIndex(m_Prefs.Landscape) + 1) % int(m_Landscapes.size());
+    std::snprintf(m_Prefs.Landscape, sizeof m_Prefs.Landscape, "%s", m_Landscapes[size_t(next)].name);
+}
+
+void PeloraApp::PrevLandscape()
+{
+    if (m_Landscapes.empty()) {
+        return;
+    }
+    int count = int(m_Landscapes.size());
+    int previous = (LandscapeIndex(m_Prefs.Landscape) + count - 1) % count;
+    std::snprintf(m_Prefs.Landscape, sizeof m_Prefs.Landscape, "%s", m_Landscapes[size_t(previous)].name);
+}
+
+void PeloraApp::LoadDisplayPrefs()
+{
+    loadDisplayPrefs(m_Prefs, m_FullScreen, m_Log);
+}
+
+void PeloraApp::SaveDisplayPrefs()
+{
+    saveDisplayPrefs(m_Prefs, m_FullScreen);
+}

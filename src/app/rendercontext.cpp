@@ -1,0 +1,263 @@
+// The rendering context: the graphics device on the window's OpenGL context, windowed at the
+// draw area's size or full screen at 640 x 480 (the picture is scaled to the screen), its
+// creation, teardown and re-creation, the render-node sweeps that follow it, the program's
+// default render states, and the frames drawn outside the tick path.
+
+#include "app/peloraapp.h"
+
+#include "foundation/logger.h"
+#include "platform/gfx/glcontext.h"
+#include "platform/ui/imgui/imguihost.h"
+#include "platform/window/messageloop.h"
+#include "platform/window/window.h"
+#include "scene/d3dbase.h"
+#include "scene/sortedtri.h"
+#include "scene/tex.h"
+
+using namespace platform::gfx;
+
+namespace {
+
+unsigned long hex(long code)
+{
+    return static_cast<unsigned long>(static_cast<uint32_t>(code));
+}
+
+constexpr uint32_t kFullScreenWidth = 640;
+constexpr uint32_t kFullScreenHeight = 480;
+
+} // namespace
+
+long PeloraApp::Initialize3DEnvironment()
+{
+    Cleanup3DEnvironment();
+    m_Recreate = false;
+    m_Log->log(10, 0, false, "iev\n");
+
+    std::string error;
+    if (!m_GlContext) {
+        m_GlContext = GlContext::createForWindow(m_Window->sdlWindow(), &error);
+        if (!m_GlContext) {
+            m_Log->log(10, 0, false, "iev ERROR 1: hr = %lx\n", hex(kEFail));
+            m_Log->log(10, 0, false, "   %s\n", error.c_str());
+            return kEFail;
+        }
+    }
+
+    int width = m_Width, height = m_Height;
+    if (m_FullScreen) {
+        m_Log->log(10, 0, false, "iev full screen\n");
+        if (m_Window->setFullScreen(true)) {
+            width = kFullScreenWidth;
+            height = kFullScreenHeight;
+        } else {
+            // The screen would not switch: carry on in the window.
+            m_Log->log(10, 0, false, "iev full screen refused, windowed: %s\n", platform::window::Window::lastError().c_str());
+            m_FullScreen = false;
+            m_FullScreenWish = false;
+        }
+    }
+    if (!m_FullScreen) {
+        m_Log->log(10, 0, false, "iev windowed\n");
+        m_Window->setFullScreen(false);
+    }
+
+    m_GlContext->makeCurrent();
+    m_Device = Device::create(*m_GlContext, width, height, &error);
+    if (!m_Device) {
+        m_Log->log(10, 0, false, "iev ERROR 1: hr = %lx\n", hex(kEFail));
+        m_Log->log(10, 0, false, "   %s\n", error.c_str());
+        return kEFail;
+    }
+
+    // Both buffers start black.
+    for (int i = 0; i < 2; ++i) {
+        m_Device->clear(clearflags::Target | clearflags::ZBuffer, 0, 1.0f, 0);
+        m_Device->present();
+    }
+
+    long hr = InitDeviceObjects();
+    if (hr != 0) {
+        m_Log->log(10, 0, false, "iev ERROR 2: hr = %lx\n", hex(hr));
+        Cleanup3DEnvironment();
+        return hr;
+    }
+    hr = RestoreDeviceObjects();
+    if (hr != 0) {
+        m_Log->log(10, 0, false, "iev ERROR 3: hr = %lx\n", hex(hr));
+        Cleanup3DEnvironment();
+        return hr;
+    }
+    m_Log->log(10, 0, false, "iev ok: hr = %lx\n", hex(hr));
+    return 0;
+}
+
+void PeloraApp::Cleanup3DEnvironment()
+{
+    if (m_Device) {
+        InvalidateDeviceObjects();
+        DeleteDeviceObjects();
+        m_Device.reset();
+    }
+}
+
+long PeloraApp::InitDeviceObjects()
+{
+    D3DBase::InitDeviceObjectsAll(m_Device.get());
+    return 0;
+}
+
+long PeloraApp::RestoreDeviceObjects()
+{
+    g_sortedTri = new SortedTri;
+    D3DBase::RestoreDeviceObjectsAll();
+    m_Device->setTransform(TransformType::World, matrixIdentity());
+    m_Camera.SetViewport(0, 0, 640, 480, 0.0f, 1.0f);
+    m_Camera.SetNear(0.1f);
+    m_Camera.SetFar(1000.0f);
+    m_Camera.BuildProjection();
+    m_Device->setTransform(TransformType::Projection, m_Camera.GetProjection());
+
+    // Recorded and kept, never applied: the states set what they need themselves.
+    m_Device->beginStateBlock();
+    Light light;
+    light.type = LightType::Directional;
+    light.diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    light.range = 1000.0f;
+    light.direction = normalize(Vector3{-1.0f, -1.0f, 1.0f});
+    m_Device->setLight(0, light);
+    m_Device->lightEnable(0, true);
+    Material material;
+    material.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    material.ambient = {0.4f, 0.4f, 0.4f, 1.0f};
+    m_Device->setMaterial(material);
+    SetDefaultRenderStates();
+    m_Device->endStateBlock(m_StateBlock);
+    return 0;
+}
+
+long PeloraApp::InvalidateDeviceObjects()
+{
+    delete g_sortedTri;
+    g_sortedTri = nullptr;
+    if (m_Device && m_StateBlock) {
+        m_Device->deleteStateBlock(m_StateBlock);
+    }
+    m_StateBlock = 0;
+    D3DBase::InvalidateDeviceObjectsAll();
+    return 0;
+}
+
+long PeloraApp::DeleteDeviceObjects()
+{
+    D3DBase::DeleteDeviceObjectsAll();
+    return 0;
+}
+
+long PeloraApp::FinalCleanup()
+{
+    D3DBase::DeleteDeviceObjectsAll();
+    return 0;
+}
+
+void PeloraApp::SetDefaultRenderStates()
+{
+    if (!m_Device) {
+        return;
+    }
+    Device& d = *m_Device;
+    d.setRenderState(RenderState::Lighting, 0u);
+    d.setRenderState(RenderState::AlphaBlendEnable, 0u);
+    d.setRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+    d.setRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
+    d.setRenderState(RenderState::FillMode, Fill::Solid);
+    d.setRenderState(RenderState::CullMode, Cull::CCW);
+    d.setRenderState(RenderState::ZEnable, ZBuffer::On);
+    d.setRenderState(RenderState::StencilEnable, 0u);
+    d.setRenderState(RenderState::Clipping, 1u);
+    d.setRenderState(RenderState::EdgeAntialias, 0u);
+    d.setRenderState(RenderState::ClipPlaneEnable, 0u);
+    d.setRenderState(RenderState::VertexBlend, 0u);
+    d.setRenderState(RenderState::FogEnable, 0u);
+    d.setRenderState(RenderState::Ambient, 0x00FFFFFFu);
+    d.setRenderState(RenderState::AmbientMaterialSource, MaterialSource::Material);
+    d.setTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
+    d.setTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+    d.setTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
+    d.setTextureStageState(0, TextureStageState::AlphaOp, TextureOp::Modulate);
+    d.setTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Texture);
+    d.setTextureStageState(0, TextureStageState::AlphaArg2, TextureArg::Diffuse);
+    d.setTextureStageState(0, TextureStageState::MinFilter, MinFilter::Linear);
+    d.setTextureStageState(0, TextureStageState::MagFilter, MagFilter::Linear);
+    d.setTextureStageState(0, TextureStageState::MipFilter, MipFilter::Point);
+    d.setTextureStageState(0, TextureStageState::MaxMipLevel, 0u);
+    d.setTextureStageState(0, TextureStageState::TexCoordIndex, 0u);
+    d.setTextureStageState(0, TextureStageState::TextureTransformFlags, 2u);
+    d.setTextureStageState(1, TextureStageState::ColorOp, TextureOp::Disable);
+    d.setTextureStageState(1, TextureStageState::AlphaOp, TextureOp::Disable);
+    d.setRenderState(RenderState::ZBias, 0u);
+}
+
+bool PeloraApp::BeginFrame()
+{
+    if (!m_Device || !D3DBase::RestorePending()) {
+        return false;
+    }
+    D3DBase::BeginFrame();
+    if (g_sortedTri) {
+        g_sortedTri->Clear();
+    }
+    return true;
+}
+
+bool PeloraApp::EndFrame()
+{
+    if (m_Device) {
+        if (m_UiHost) {
+            m_UiHost->drawOverlay(*m_Device);
+        }
+        m_Device->present();
+    }
+    return m_Loop->messageWaiting();
+}
+
+void PeloraApp::DrawCursor()
+{
+    if (!m_FullScreen || !m_Device) {
+        return;
+    }
+    int x = 0, y = 0;
+    m_Window->mousePosition(x, y);
+    int pixelX = 0, pixelY = 0, unitX = 0, unitY = 0;
+    m_Window->toDrawArea(x, y, pixelX, pixelY, unitX, unitY);
+    // Window pixels to back-buffer pixels (the full-screen back buffer is stretched).
+    platform::window::Area area = m_Window->drawArea();
+    float px = area.width > 0 ? float(pixelX) * float(m_Device->width()) / float(area.width) : float(pixelX);
+    float py = area.height > 0 ? float(pixelY) * float(m_Device->height()) / float(area.height) : float(pixelY);
+    px -= 2.0f;
+    py -= 2.0f;
+    D3DBase::DrawTexturedQuadPixels({px, py, px + 32.0f, py + 32.0f, 0xFFFFFFFFu, m_CursorTex, 0.0f, 0.0f, 1.0f, 1.0f, true});
+}
+
+void PeloraApp::BeginGdiDialog()
+{
+    // The dialogs draw into the program's own back buffer, in full screen too: nothing to
+    // prepare but the note that the bracket is open.
+    if (m_FullScreen && !m_GdiClipperSet) {
+        m_GdiClipperSet = true;
+    }
+}
+
+void PeloraApp::EndGdiDialog()
+{
+    m_GdiClipperSet = false;
+}
+
+long PeloraApp::SetFullScreen(bool on)
+{
+    if (on != m_FullScreen && (m_FullScreenAllowed || !on)) {
+        m_FullScreen = on;
+        return Initialize3DEnvironment();
+    }
+    return 0;
+}

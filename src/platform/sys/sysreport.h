@@ -1,0 +1,44 @@
+#pragma once
+// Facts about the system for the start-up report and the shutdown totals: the operating system's
+// name and version, the drives (mounted file systems a user would call drives) and this
+// process's CPU times. All read from uname, /proc, /sys and getrusage.
+
+#include <string>
+#include <vector>
+
+namespace platform::sys {
+
+struct OsVersion {
+    std::string system;  // "Linux"
+    std::string release; // "6.1.0-18-amd64"
+    std::string machine; // "x86_64"
+    int major = 0;       // from the release: 6
+    int minor = 0;       // 1
+};
+
+OsVersion osVersion();
+
+enum class DriveType { Unknown, NoRoot, Removable, Fixed, Remote, RamDisk, CdRom };
+
+struct Drive {
+    std::string root; // the mount point
+    DriveType type = DriveType::Unknown;
+};
+
+// The mounted file systems that stand for drives, in mount order: those on block devices and
+// network file systems (the kernel's own pseudo file systems and memory-backed mounts are not
+// drives). A mount point that no longer exists is NoRoot; a disk is Removable when the kernel
+// says so; optical discs (iso9660, udf, /dev/sr*) are CdRom; /dev/ram* and /dev/zram* RamDisk.
+// The files are parameters so tests can describe a machine.
+std::vector<Drive> drives(const std::string& mountsFile = "/proc/mounts",
+                          const std::string& sysBlockFolder = "/sys/block");
+
+// The CPU time this process used so far, in seconds; false when it cannot be read.
+struct ProcessTimes {
+    std::string name; // the executable's name
+    double userSeconds = 0;
+    double kernelSeconds = 0;
+};
+bool ownProcessTimes(ProcessTimes& times);
+
+} // namespace platform::sys

@@ -1,0 +1,363 @@
+#include "platform/ui/imgui/imguihost.h"
+
+#include "platform/gfx/device.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/files.h"
+#include "platform/window/keys.h"
+#include "platform/window/messageloop.h"
+#include "platform/window/window.h"
+
+#include <SDL2/SDL.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <imgui.h>
+
+#include <algorithm>
+
+namespace platform::ui {
+namespace {
+
+namespace vk = platform::window::vk;
+using window::Message;
+using window::MessageType;
+
+// The face the dialogs are written in, when it is installed; ImGui's built-in font otherwise.
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+constexpr float kFontPixels = 16.0f;
+
+struct GlEntryPoints {
+    PFNGLACTIVETEXTUREPROC activeTexture = nullptr;
+    PFNGLCLIENTACTIVETEXTUREARBPROC clientActiveTexture = nullptr;
+};
+
+const GlEntryPoints& gl()
+{
+    static GlEntryPoints entries = [] {
+        GlEntryPoints e;
+        e.activeTexture = reinterpret_cast<PFNGLACTIVETEXTUREPROC>(SDL_GL_GetProcAddress("glActiveTexture"));
+        e.clientActiveTexture =
+            reinterpret_cast<PFNGLCLIENTACTIVETEXTUREARBPROC>(SDL_GL_GetProcAddress("glClientActiveTexture"));
+        return e;
+    }();
+    return entries;
+}
+
+} // namespace
+
+ImGuiHost::ImGuiHost(window::Window& window, window::MessageLoop& loop, window::MessageHandler& program,
+                     DeviceSource device)
+    : m_window(window), m_loop(loop), m_program(program), m_device(std::move(device)),
+      m_thread(std::this_thread::get_id())
+{
+    m_context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(m_context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr; // nothing of the dialogs' layout is stored in the start folder
+    io.LogFilename = nullptr;
+    io.BackendPlatformName = "dynavor";
+    io.BackendRendererName = "dynavor-gl2";
+    const std::pair<ImGuiKey_, int> keys[] = {
+        {ImGuiKey_Tab, vk::Tab},          {ImGuiKey_LeftArrow, vk::Left},  {ImGuiKey_RightArrow, vk::Right},
+        {ImGuiKey_UpArrow, vk::Up},       {ImGuiKey_DownArrow, vk::Down},  {ImGuiKey_PageUp, vk::PageUp},
+        {ImGuiKey_PageDown, vk::PageDown}, {ImGuiKey_Home, vk::Home},      {ImGuiKey_End, vk::End},
+        {ImGuiKey_Insert, vk::Insert},    {ImGuiKey_Delete, vk::Delete},   {ImGuiKey_Backspace, vk::Back},
+        {ImGuiKey_Space, vk::Space},      {ImGuiKey_Enter, vk::Return},    {ImGuiKey_Escape, vk::Escape},
+        {ImGuiKey_A, 'A'},                {ImGuiKey_C, 'C'},               {ImGuiKey_V, 'V'},
+        {ImGuiKey_X, 'X'},                {ImGuiKey_Y, 'Y'},               {ImGuiKey_Z, 'Z'},
+    };
+    for (const auto& [key, code] : keys) {
+        io.KeyMap[key] = code;
+    }
+    if (platform::sys::fileExists(kFontFile)) {
+        io.Fonts->AddFontFromFileTTF(kFontFile, kFontPixels);
+    } else {
+        io.Fonts->AddFontDefault();
+    }
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowRounding = 0.0f;
+    style.FrameRounding = 2.0f;
+    style.WindowPadding = ImVec2(14.0f, 12.0f);
+    style.ItemSpacing = ImVec2(10.0f, 10.0f);
+    m_lastFrameMs = m_lastDrawnMs = platform::sys::nowMs();
+}
+
+ImGuiHost::~ImGuiHost()
+{
+    // The window's GL context must still exist (the program ends the host first).
+    if (m_fontTexture) {
+        GLuint texture = m_fontTexture;
+        glDeleteTextures(1, &texture);
+    }
+    ImGui::DestroyContext(m_context);
+}
+
+void ImGuiHost::runModal(ModalView& view)
+{
+    if (m_views.empty()) {
+        // Keys and buttons released while no view was open never reached ImGui.
+        ImGui::SetCurrentContext(m_context);
+        ImGuiIO& io = ImGui::GetIO();
+        std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
+        std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
+        io.KeyShift = io.KeyCtrl = io.KeyAlt = false;
+        m_mouse.clear();
+    }
+    m_views.push_back(&view);
+    while (!view.finished()) {
+        if (m_loop.quitRequested()) {
+            view.abandon();
+            break;
+        }
+        m_loop.pumpOnce(m_program, this);
+        if (view.finished()) {
+            break;
+        }
+        // The program draws the views with its frames; when it draws none, the host does.
+        if (uint32_t(platform::sys::nowMs() - m_lastDrawnMs) >= kSelfDrawAfterMs) {
+            if (gfx::Device* device = m_device ? m_device() : nullptr) {
+                drawOverlay(*device);
+                device->present();
+            } else {
+                m_lastDrawnMs = platform::sys::nowMs();
+            }
+        }
+    }
+    m_views.erase(std::find(m_views.begin(), m_views.end(), &view));
+}
+
+void ImGuiHost::handleMessage(const Message& message)
+{
+    ImGui::SetCurrentContext(m_context);
+    ImGuiIO& io = ImGui::GetIO();
+    switch (message.type) {
+    case MessageType::KeyDown:
+    case MessageType::KeyUp: {
+        bool down = message.type == MessageType::KeyDown;
+        if (message.key > 0 && message.key < IM_ARRAYSIZE(io.KeysDown)) {
+            io.KeysDown[message.key] = down;
+        }
+        if (message.key == vk::Shift) io.KeyShift = down;
+        if (message.key == vk::Control) io.KeyCtrl = down;
+        if (message.key == vk::Alt) io.KeyAlt = down;
+        if (down && !m_views.empty()) {
+            m_views.back()->keyDown(message.key);
+        }
+        break;
+    }
+    case MessageType::Char:
+        if (!message.text.empty()) {
+            io.AddInputCharactersUTF8(message.text.c_str());
+        }
+        break;
+    case MessageType::MouseMove:
+        queueMouse(message, -1, false);
+        break;
+    case MessageType::LeftDown:
+    case MessageType::LeftUp:
+        queueMouse(message, 0, message.type == MessageType::LeftDown);
+        break;
+    case MessageType::RightDown:
+    case MessageType::RightUp:
+        queueMouse(message, 1, message.type == MessageType::RightDown);
+        break;
+    case MessageType::MiddleDown:
+    case MessageType::MiddleUp:
+        queueMouse(message, 2, message.type == MessageType::MiddleDown);
+        break;
+    case MessageType::MouseWheel:
+        queueMouse(message, -1, false);
+        m_mouse.back().wheel = message.wheel;
+        break;
+    default:
+        break;
+    }
+}
+
+void ImGuiHost::queueMouse(const Message& message, int button, bool down)
+{
+    // Draw-area pixels to back-buffer pixels (they differ in full screen, where the back buffer
+    // is stretched over the screen).
+    window::Area area = m_window.drawArea();
+    float x = static_cast<float>(message.pixelX);
+    float y = static_cast<float>(message.pixelY);
+    if (area.width > 0 && area.height > 0) {
+        x = x * static_cast<float>(m_backBufferWidth) / static_cast<float>(area.width);
+        y = y * static_cast<float>(m_backBufferHeight) / static_cast<float>(area.height);
+    }
+    m_mouse.push_back({x, y, button, down, 0});
+}
+
+void ImGuiHost::applyMouse()
+{
+    ImGuiIO& io = ImGui::GetIO();
+    while (!m_mouse.empty()) {
+        MouseInput input = m_mouse.front();
+        m_mouse.pop_front();
+        io.MousePos = ImVec2(input.x, input.y);
+        io.MouseWheel += static_cast<float>(input.wheel);
+        if (input.button >= 0 && io.MouseDown[input.button] != input.down) {
+            io.MouseDown[input.button] = input.down;
+            break; // one change of a button per frame
+        }
+    }
+}
+
+bool ImGuiHost::drawOverlay(gfx::Device& device)
+{
+    if (m_views.empty() || m_inFrame) {
+        return false;
+    }
+    m_inFrame = true;
+    ImGui::SetCurrentContext(m_context);
+    // The device's framebuffer is made current by the reset; the font texture lives in the
+    // window's GL context, which outlasts every device made on it.
+    device.resetGlState();
+    if (!m_fontTexture) {
+        createFontTexture();
+    }
+    ImGuiIO& io = ImGui::GetIO();
+    m_backBufferWidth = device.width();
+    m_backBufferHeight = device.height();
+    io.DisplaySize = ImVec2(static_cast<float>(m_backBufferWidth), static_cast<float>(m_backBufferHeight));
+    uint32_t now = platform::sys::nowMs();
+    io.DeltaTime = std::max(1u, uint32_t(now - m_lastFrameMs)) / 1000.0f;
+    m_lastFrameMs = now;
+
+    applyMouse();
+    ImGui::NewFrame();
+    for (size_t i = 0; i < m_views.size(); ++i) {
+        bool active = i + 1 == m_views.size();
+        if (!active) {
+            ImGui::BeginDisabled();
+        }
+        m_views[i]->draw(active);
+        if (!active) {
+            ImGui::EndDisabled();
+        }
+    }
+    ImGui::Render();
+    renderDrawData(m_backBufferWidth, m_backBufferHeight);
+    device.resetGlState();
+
+    m_lastDrawnMs = platform::sys::nowMs();
+    ++m_framesDrawn;
+    m_inFrame = false;
+    return true;
+}
+
+void ImGuiHost::createFontTexture()
+{
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glPopClientAttrib();
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    m_fontTexture = texture;
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)));
+}
+
+void ImGuiHost::renderDrawData(int width, int height)
+{
+    ImDrawData* data = ImGui::GetDrawData();
+    if (!data || data->CmdListsCount == 0) {
+        return;
+    }
+    // Everything touched is saved and restored; the device then re-applies its own state.
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT | GL_SCISSOR_BIT | GL_TEXTURE_BIT |
+                 GL_POLYGON_BIT | GL_VIEWPORT_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT |
+                 GL_FOG_BIT);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    if (gl().activeTexture) {
+        gl().activeTexture(GL_TEXTURE1);
+        glDisable(GL_TEXTURE_2D);
+        gl().activeTexture(GL_TEXTURE0);
+    }
+    if (gl().clientActiveTexture) {
+        gl().clientActiveTexture(GL_TEXTURE0);
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_COLOR_MATERIAL);
+    glEnable(GL_SCISSOR_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glShadeModel(GL_SMOOTH);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+
+    glViewport(0, 0, width, height);
+    // The back buffer keeps its top row at GL's bottom, so ImGui's y (downward from the top)
+    // maps straight onto GL's y, and so do the clip rectangles.
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    ImVec2 origin = data->DisplayPos;
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        const ImDrawList* list = data->CmdLists[n];
+        const ImDrawVert* vertices = list->VtxBuffer.Data;
+        const ImDrawIdx* indices = list->IdxBuffer.Data;
+        glVertexPointer(2, GL_FLOAT, sizeof(ImDrawVert), &vertices->pos);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(ImDrawVert), &vertices->uv);
+        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ImDrawVert), &vertices->col);
+        for (int c = 0; c < list->CmdBuffer.Size; ++c) {
+            const ImDrawCmd& cmd = list->CmdBuffer[c];
+            if (cmd.UserCallback) {
+                if (cmd.UserCallback != ImDrawCallback_ResetRenderState) {
+                    cmd.UserCallback(list, &cmd);
+                }
+                continue;
+            }
+            float x1 = cmd.ClipRect.x - origin.x, y1 = cmd.ClipRect.y - origin.y;
+            float x2 = cmd.ClipRect.z - origin.x, y2 = cmd.ClipRect.w - origin.y;
+            if (x2 <= x1 || y2 <= y1) {
+                continue;
+            }
+            glScissor(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2 - x1),
+                      static_cast<int>(y2 - y1));
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
+                           sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, indices + cmd.IdxOffset);
+        }
+    }
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
+} // namespace platform::ui

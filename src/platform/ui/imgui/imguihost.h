@@ -1,0 +1,112 @@
+#pragma once
+// The on-screen side of the program's modal dialogs. Dear ImGui draws them into the graphics
+// device's back buffer after the program has drawn its frame and before the frame is presented,
+// so they appear over whatever the program shows, at the back buffer's resolution.
+//
+// A modal view runs in a nested message loop (runModal): the scheduler's ticks and the window's
+// own messages keep reaching the program, which goes on drawing its frames (and calls drawOverlay
+// in each); keyboard and mouse go to the view. While the program draws no frames (it is quitting,
+// minimised, or the view was opened from its drawing), the host draws the views itself over the
+// last frame. Views stack: the newest takes the input, the older ones are drawn disabled.
+//
+// GUI thread only: the thread that made the host.
+
+#include "platform/window/message.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <thread>
+#include <vector>
+
+struct ImGuiContext;
+
+namespace platform::gfx {
+class Device;
+}
+namespace platform::window {
+class MessageLoop;
+class Window;
+} // namespace platform::window
+
+namespace platform::ui {
+
+class ModalView {
+public:
+    virtual ~ModalView() = default;
+    // Draws the view's widgets for one ImGui frame; `active` is false while a newer view is open.
+    virtual void draw(bool active) = 0;
+    // A key pressed while this view is the newest; true when the view used it.
+    virtual bool keyDown(int virtualKey)
+    {
+        (void)virtualKey;
+        return false;
+    }
+    virtual bool finished() const = 0;
+    // The program is quitting while the view is open: it ends with its cancelling answer.
+    virtual void abandon() = 0;
+};
+
+class ImGuiHost : private window::MessageHandler {
+public:
+    using DeviceSource = std::function<gfx::Device*()>;
+
+    // The window whose messages are pumped, the loop, the program's handler of the messages the
+    // views do not take, and where to find the device (which the program may re-create).
+    ImGuiHost(window::Window& window, window::MessageLoop& loop, window::MessageHandler& program,
+              DeviceSource device);
+    ~ImGuiHost() override;
+    ImGuiHost(const ImGuiHost&) = delete;
+    ImGuiHost& operator=(const ImGuiHost&) = delete;
+
+    // Shows the view and returns once it is finished, or abandoned because the program quits.
+    void runModal(ModalView& view);
+    bool modalOpen() const { return !m_views.empty(); }
+
+    // Draws the open views into the device's back buffer, then brings the device's GL state back.
+    // False when there is nothing to draw.
+    bool drawOverlay(gfx::Device& device);
+
+    // Whether a device to draw with exists now.
+    bool canDraw() const { return m_device && m_device() != nullptr; }
+    bool onGuiThread() const { return std::this_thread::get_id() == m_thread; }
+
+    // How many ImGui frames were drawn (tests).
+    uint64_t framesDrawn() const { return m_framesDrawn; }
+
+    // The host draws by itself when no overlay was drawn for this long.
+    static constexpr uint32_t kSelfDrawAfterMs = 45;
+
+private:
+    void handleMessage(const window::Message& message) override;
+    void createFontTexture();
+    void renderDrawData(int width, int height);
+    void queueMouse(const window::Message& message, int button, bool down);
+    void applyMouse();
+
+    window::Window& m_window;
+    window::MessageLoop& m_loop;
+    window::MessageHandler& m_program;
+    DeviceSource m_device;
+    std::thread::id m_thread;
+    ImGuiContext* m_context = nullptr;
+    unsigned m_fontTexture = 0;
+    std::vector<ModalView*> m_views;
+    // Mouse input waiting for the next frame. ImGui sees the buttons' state once per frame, so a
+    // press and its release that arrive between two frames are handed over in two frames.
+    struct MouseInput {
+        float x, y;
+        int button; // -1: a move
+        bool down;
+        int wheel;
+    };
+    std::deque<MouseInput> m_mouse;
+    bool m_inFrame = false;
+    uint32_t m_lastFrameMs = 0;
+    uint32_t m_lastDrawnMs = 0;
+    uint64_t m_framesDrawn = 0;
+    int m_backBufferWidth = 640;
+    int m_backBufferHeight = 480;
+};
+
+} // namespace platform::ui

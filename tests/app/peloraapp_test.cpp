@@ -1,0 +1,803 @@
+// The application object, its frame loop, states and rendering context, driven headless (SDL's
+// offscreen driver, Mesa) on a fake clock, in a start folder with the generated media.
+
+#include "app/autodetect.h"
+#include "app/pelora.h"
+#include "app/peloraapp.h"
+#include "foundation/globals.h"
+#include "foundation/logger.h"
+#include "foundation/mathutil.h"
+#include "mediagen/media/media.h"
+#include "platform/serial/pty.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/files.h"
+#include "platform/ui/messagebox.h"
+#include "platform/window/keys.h"
+#include "platform/window/messageloop.h"
+#include "platform/window/window.h"
+#include "ride/decoder.h"
+#include "ride/kaddynavor.h"
+#include "ride/user.h"
+#include "scene/d3dbase.h"
+#include "scene/solidbackdrop.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using platform::window::Message;
+using platform::window::MessageType;
+using testsupport::TempDir;
+namespace vk = platform::window::vk;
+namespace ui = platform::ui;
+
+namespace {
+
+using Journal = std::vector<std::string>;
+
+// A state that notes what is done to it.
+struct TestState : PeloraApp::State {
+    TestState(PeloraApp* app, std::string name, Journal& journal) : State(app), name(std::move(name)), journal(journal)
+    {
+    }
+    ~TestState() override
+    {
+        note("deleted");
+        if (onDestroy) {
+            onDestroy();
+        }
+    }
+    void note(const std::string& what) { journal.push_back(name + ":" + what); }
+    bool Enter() override
+    {
+        note("Enter");
+        State::Enter();
+        return enters;
+    }
+    int AfterEnter() override
+    {
+        note("AfterEnter");
+        return 0;
+    }
+    bool BeginLeave() override
+    {
+        note("BeginLeave");
+        return State::BeginLeave();
+    }
+    bool IsLeft() override { return neverLeaves ? false : State::IsLeft(); }
+    void Left() override { note("Left"); }
+    int update() override
+    {
+        updates.push_back(platform::sys::nowMs());
+        if (journalUpdates) {
+            note("update");
+        }
+        return 0;
+    }
+    int Render() override
+    {
+        ++renders;
+        return State::Render();
+    }
+
+    std::string name;
+    Journal& journal;
+    bool enters = true;
+    bool neverLeaves = false;
+    bool journalUpdates = false;
+    std::vector<uint32_t> updates;
+    int renders = 0;
+    std::function<void()> onDestroy;
+};
+
+// A render node that counts the sweeps it goes through.
+struct CountingNode : D3DBase {
+    int inits = 0, restores = 0, invalidates = 0;
+    Result InitDeviceObjects() override
+    {
+        ++inits;
+        return 0;
+    }
+    Result RestoreDeviceObjects() override
+    {
+        ++restores;
+        return 0;
+    }
+    Result InvalidateDeviceObjects() override
+    {
+        ++invalidates;
+        return 0;
+    }
+};
+
+struct AppTest : ::testing::Test {
+    TempDir dir;
+    platform::sys::FakeClock clock{10000};
+    platform::sys::ScopedClock installed{clock};
+    ui::ScriptedMessageBoxes boxes;
+    std::unique_ptr<PeloraApp> app;
+    Journal journal;
+
+    void SetUp() override
+    {
+        boxes.install();
+        ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
+        // The machine's own serial ports stay out of the tests: every COM port leads nowhere.
+        std::string ports = "[ports]\n";
+        for (int n = 1; n <= 20; ++n) {
+            ports += "COM" + std::to_string(n) + "=" + dir.file("no-port") + "\n";
+        }
+        dir.write("dynavor.ini", ports);
+        setProgramFolders();
+        g_startTime = platform::sys::nowMs();
+    }
+    void TearDown() override { app.reset(); }
+
+    void start(std::vector<std::string> words = {"window"})
+    {
+        std::vector<char*> argv;
+        for (std::string& w : words) {
+            argv.push_back(w.data());
+        }
+        argv.push_back(nullptr);
+        app = std::make_unique<PeloraApp>(argv.data());
+        // The running program's boxes are scripted too.
+        ui::setMessageBoxService(&boxes);
+        app->Scheduler().start();
+    }
+
+    // The program runs for that many milliseconds of the clock.
+    void run(uint32_t ms)
+    {
+        for (uint32_t i = 0; i < ms && !app->Loop().quitRequested(); ++i) {
+            clock.advance(1);
+            app->ProcessMessages();
+        }
+    }
+
+    // A new state made current at once; the creator's reference is given up.
+    TestState* switchTo(const std::string& name)
+    {
+        auto* state = new TestState(app.get(), name, journal);
+        app->SetState(state);
+        state->Release();
+        return state;
+    }
+    TestState* queue(const std::string& name)
+    {
+        auto* state = new TestState(app.get(), name, journal);
+        app->SetNextState(state);
+        state->Release();
+        return state;
+    }
+
+    void key(int code)
+    {
+        app->Loop().post(Message::keyDown(code));
+        app->ProcessMessages();
+    }
+    std::string paLog() const
+    {
+        if (app && app->m_Log) {
+            app->m_Log->flush();
+        }
+        return dir.read("pa.log");
+    }
+    bool contains(const Journal& j, const std::string& what) const
+    {
+        return std::find(j.begin(), j.end(), what) != j.end();
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+TEST_F(AppTest, OpensTheWindowBlackAndReady)
+{
+    start();
+    EXPECT_EQ(g_app, app.get());
+    auto* window = app->GetWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->title(), "Dynavor 3D Version 1");
+    int w = 0, h = 0;
+    window->clientSize(w, h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    ASSERT_NE(app->GetDevice(), nullptr);
+    EXPECT_EQ(app->GetDevice()->width(), 800);
+    EXPECT_EQ(app->GetDevice()->height(), 600);
+    EXPECT_EQ(app->GetDevice()->readPixel(400, 300), 0xFF000000u);
+    EXPECT_FLOAT_EQ(g_scaleX, 1.25f);
+    EXPECT_EQ(app->m_State, app->m_EmptyState);
+    EXPECT_EQ(app->m_EmptyState->RefCount(), 2); // current and empty
+    EXPECT_STREQ(app->m_Server, "localhost:4747");
+    EXPECT_NE(dir.read("dynavor.ini").find("server=localhost:4747"), std::string::npos);
+    std::string log = paLog();
+    for (const char* line : {"ldp\n", "title = Dynavor 3D Version 1\n", "ok1\n", "ok2\n", "otsi_8 (ok)\n",
+                             "iev windowed\n", "create 4, hr = 0\n"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
+}
+
+TEST_F(AppTest, ALandscapeFolderWithoutItsPreviewDoesNotCount)
+{
+    platform::sys::removeFile(dir.file("Data/standard/Race.bmp"));
+    dir.write("Data/empty/scene.txt", "");
+    try {
+        start();
+        FAIL() << "constructed without a landscape";
+    } catch (long code) {
+        EXPECT_EQ(code, 1);
+    }
+    ASSERT_EQ(boxes.count(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "Couldn't load landscape");
+    EXPECT_EQ(boxes.shown()[0].caption, "Error");
+    EXPECT_EQ(boxes.shown()[0].icon, ui::Icon::Warning);
+    EXPECT_NE(paLog().find("couldn't load landscape\n"), std::string::npos);
+    EXPECT_EQ(g_course, nullptr);
+}
+
+TEST_F(AppTest, WithoutADataFolderTheApplicationFails)
+{
+    std::filesystem::remove_all(dir.file("Data"));
+    try {
+        start();
+        FAIL() << "constructed without Data";
+    } catch (long code) {
+        EXPECT_EQ(code, kEFail);
+    }
+    std::string log = paLog();
+    EXPECT_NE(log.find("invalid handle\n"), std::string::npos);
+    EXPECT_NE(log.find("directory = " + dir.path() + "\n"), std::string::npos);
+}
+
+TEST_F(AppTest, LandscapesByNameAndInTurn)
+{
+    ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
+    platform::sys::makeDirectory(dir.file("Data/alpine"));
+    std::string preview = dir.read("Data/standard/Race.bmp");
+    dir.write("Data/alpine/race.BMP", preview);
+    dir.write("Data/zz/Race.bmp", "not a bitmap");
+    start();
+    ASSERT_EQ(app->Landscapes().size(), 2u);
+    EXPECT_STREQ(app->Landscapes()[0].name, "alpine");
+    EXPECT_STREQ(app->Landscapes()[1].name, "standard");
+    EXPECT_EQ(app->Landscapes()[1].preview->width(), mediagen::kPreviewWidth);
+    EXPECT_STREQ(app->FindLandscape("STANDARD")->name, "standard");
+    EXPECT_STREQ(app->FindLandscape("moon")->name, "alpine");
+    EXPECT_EQ(app->LandscapeIndex("moon"), 0);
+    EXPECT_STREQ(app->LandscapeAt(-4)->name, "alpine");
+    EXPECT_STREQ(app->LandscapeAt(9)->name, "standard");
+    EXPECT_STREQ(app->m_Prefs.Landscape, "standard");
+    app->NextLandscape();
+    EXPECT_STREQ(app->m_Prefs.Landscape, "alpine"); // after the last: the first
+    app->PrevLandscape();
+    EXPECT_STREQ(app->m_Prefs.Landscape, "standard"); // before the first: the last
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pacing
+
+TEST_F(AppTest, FrameTicksEvery10msRendersEvery30msStateLogicEvery40ms)
+{
+    start();
+    TestState* a = switchTo("A");
+    run(400);
+    EXPECT_EQ(app->Scheduler().frameTicksPosted(), 40);
+    EXPECT_EQ(app->Scheduler().renderTicksPosted(), 13);
+    ASSERT_GE(a->updates.size(), 9u);
+    // Frame ticks every 10 ms and logic at least 33 ms apart: every fourth tick, 40 ms apart.
+    for (size_t i = 1; i < a->updates.size(); ++i) {
+        EXPECT_EQ(a->updates[i] - a->updates[i - 1], 40u);
+    }
+    EXPECT_EQ(app->m_FrameMs, 40);
+    EXPECT_FLOAT_EQ(app->m_FrameSec, 0.04f);
+    EXPECT_EQ(app->m_FrameTime, a->updates.back());
+    // Every render tick draws but the one after the switch.
+    EXPECT_EQ(a->renders, 12);
+}
+
+TEST_F(AppTest, TheRenderGateKeepsDrawing30CountsApartUnlessUnthrottled)
+{
+    start();
+    TestState* a = switchTo("A");
+    run(100);
+    int before = a->renders;
+    for (int i = 0; i < 3; ++i) {
+        app->Loop().post(Message::of(MessageType::RenderTick)); // three ticks at once
+    }
+    app->ProcessMessages();
+    EXPECT_EQ(a->renders, before);  // the last frame is less than 30 counts old
+    run(20);                        // a regular tick on count 120
+    EXPECT_EQ(a->renders, before + 1);
+    app->m_Unthrottled = true;
+    for (int i = 0; i < 3; ++i) {
+        app->Loop().post(Message::of(MessageType::RenderTick));
+    }
+    app->ProcessMessages();
+    EXPECT_EQ(a->renders, before + 4);
+}
+
+TEST_F(AppTest, TheFirstRenderTickAfterEverySwitchDrawsNothing)
+{
+    start();
+    app->m_Unthrottled = true;
+    TestState* a = switchTo("A");
+    auto render = [&] {
+        app->Loop().post(Message::of(MessageType::RenderTick));
+        app->ProcessMessages();
+    };
+    render();
+    EXPECT_EQ(a->renders, 0);
+    render();
+    EXPECT_EQ(a->renders, 1);
+    TestState* b = switchTo("B");
+    render();
+    EXPECT_EQ(b->renders, 0);
+    render();
+    EXPECT_EQ(b->renders, 1);
+}
+
+TEST_F(AppTest, AMinimisedWindowRunsTheLogicButDrawsNothing)
+{
+    start();
+    TestState* a = switchTo("A");
+    run(100);
+    Message minimised = Message::of(MessageType::Size);
+    minimised.sizeKind = platform::window::SizeKind::Minimized;
+    app->Loop().post(minimised);
+    size_t updates = a->updates.size();
+    int renders = a->renders;
+    run(300);
+    EXPECT_FALSE(app->m_Active);
+    EXPECT_GT(a->updates.size(), updates + 5);
+    EXPECT_EQ(a->renders, renders);
+}
+
+// ---------------------------------------------------------------------------------------------
+// States
+
+TEST_F(AppTest, ASwitchAfterTheFadeLeavesTheOldStateTwiceAndEntersTheNew)
+{
+    start();
+    TestState* a = switchTo("A");
+    run(1200); // entered and faded in
+    EXPECT_FLOAT_EQ(app->m_Fader->GetLevel(), 1.0f);
+    EXPECT_EQ(a->RefCount(), 1);
+    TestState* b = queue("B");
+    EXPECT_EQ(b->RefCount(), 1); // the queue's
+    uint32_t queued = platform::sys::nowMs();
+    b->journalUpdates = true;
+    run(1100);
+    EXPECT_EQ(app->m_State, b);
+    EXPECT_EQ(app->m_NextState, nullptr);
+    EXPECT_EQ(b->RefCount(), 1);
+    EXPECT_EQ(journal, (Journal{"A:Enter", "A:AfterEnter", "A:BeginLeave", "A:Left", "A:Left", "A:deleted",
+                                "B:Enter", "B:AfterEnter", "B:update"}));
+    // The fade-out took its second; the new state enters on the next tick.
+    EXPECT_GE(b->updates.front() - queued, 1000u);
+    EXPECT_LE(b->updates.front() - queued, 1100u);
+}
+
+TEST_F(AppTest, QueuingAgainReplacesTheQueuedState)
+{
+    start();
+    TestState* a = switchTo("A");
+    (void)a;
+    run(1200);
+    queue("B");
+    run(200); // the fade-out has begun
+    TestState* c = queue("C");
+    EXPECT_TRUE(contains(journal, "B:deleted"));
+    run(1000);
+    EXPECT_EQ(app->m_State, c);
+    EXPECT_FALSE(contains(journal, "B:Enter"));
+}
+
+TEST_F(AppTest, SetStateSwitchesAtOnceAndDropsTheQueuedState)
+{
+    start();
+    switchTo("A");
+    run(100);
+    queue("B");
+    journal.clear();
+    TestState* c = switchTo("C");
+    EXPECT_EQ(journal, (Journal{"A:Left", "A:deleted", "B:deleted"}));
+    EXPECT_EQ(app->m_State, c);
+    EXPECT_EQ(app->m_NextState, nullptr);
+    EXPECT_EQ(app->m_StateTicks, 0);
+    run(40);
+    EXPECT_EQ(journal.back(), "C:AfterEnter");
+}
+
+TEST_F(AppTest, AStateThatNeverLeavesIsNeverReplaced)
+{
+    start();
+    TestState* a = switchTo("A");
+    a->neverLeaves = true;
+    TestState* b = queue("B");
+    run(3000);
+    EXPECT_EQ(app->m_State, a);
+    EXPECT_EQ(app->m_NextState, b);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "A:BeginLeave"), 1);
+}
+
+TEST_F(AppTest, AStateWhoseEnterFailsGivesWayToTheEmptyState)
+{
+    start();
+    TestState* a = switchTo("A");
+    a->enters = false;
+    run(40);
+    EXPECT_EQ(app->m_State, app->m_EmptyState);
+    EXPECT_TRUE(contains(journal, "A:deleted"));
+    EXPECT_EQ(app->m_SkipRenders, 1);
+}
+
+TEST_F(AppTest, TheEmptyStateShowsNoState)
+{
+    start();
+    run(1500); // the fader has cleared
+    platform::gfx::Device* device = app->GetDevice();
+    std::vector<uint32_t> pixels = device->readPixels(250, 250, 300, 100);
+    int white = int(std::count(pixels.begin(), pixels.end(), 0xFFFFFFFFu));
+    EXPECT_GT(white, 50) << "no text in the middle";
+    EXPECT_EQ(device->readPixel(5, 5), 0xFF000000u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+TEST_F(AppTest, EscThroughTheAcceleratorTableQuits)
+{
+    start();
+    switchTo("A");
+    run(50);
+    key(vk::Escape);
+    app->ProcessMessages();
+    EXPECT_TRUE(app->m_Quitting);
+    EXPECT_FALSE(app->Scheduler().running());
+    EXPECT_TRUE(app->Loop().quitRequested());
+    EXPECT_EQ(app->Loop().quitCode(), 0);
+    EXPECT_EQ(app->m_LastKey, 0); // the accelerator took the key
+    EXPECT_EQ(app->m_State, app->m_EmptyState);
+    EXPECT_EQ(app->GetDevice(), nullptr);
+    EXPECT_NE(paLog().find("mainmsgproc close\n"), std::string::npos);
+}
+
+TEST_F(AppTest, EscPumpedWithoutAcceleratorsQuitsAtTheNextFrameTick)
+{
+    start();
+    app->Loop().post(Message::keyDown(vk::Escape));
+    app->PumpMessages();
+    EXPECT_EQ(app->m_LastKey, vk::Escape);
+    EXPECT_TRUE(app->m_KeyPressed);
+    run(10);
+    EXPECT_TRUE(app->Loop().quitRequested());
+    EXPECT_NE(paLog().find("escape\n"), std::string::npos);
+}
+
+TEST_F(AppTest, MouseButtonsIn640x480UnitsAndOneShotClicks)
+{
+    start();
+    switchTo("A");
+    Message down = Message::of(MessageType::LeftDown);
+    down.x = 320;
+    down.y = 240;
+    app->Loop().post(down);
+    Message right = Message::of(MessageType::RightDown);
+    right.x = 10;
+    right.y = 470;
+    app->Loop().post(right);
+    app->ProcessMessages();
+    EXPECT_TRUE(app->m_LeftClick && app->m_LeftDown && app->m_RightClick && app->m_RightDown);
+    EXPECT_EQ(app->m_LeftDownPos.x, 320);
+    EXPECT_EQ(app->m_RightDownPos.y, 470);
+    run(40); // one state tick
+    EXPECT_FALSE(app->m_LeftClick || app->m_RightClick);
+    EXPECT_TRUE(app->m_LeftDown);
+    Message up = Message::of(MessageType::LeftUp);
+    up.x = 321;
+    app->Loop().post(up);
+    app->ProcessMessages();
+    EXPECT_FALSE(app->m_LeftDown);
+    EXPECT_EQ(app->m_LeftUpPos.x, 321);
+}
+
+TEST_F(AppTest, OtherCommandsChangeNothing)
+{
+    start();
+    app->Loop().post(Message::ofCommand(1234));
+    app->Loop().post(Message::ofCommand(CMD_UNDO_LEG));
+    app->ProcessMessages();
+    EXPECT_FALSE(app->m_Quitting || app->m_KeyPressed || app->m_LeftClick || app->m_RightClick);
+    EXPECT_EQ(app->m_LastKey, 0);
+    EXPECT_FALSE(app->Loop().quitRequested());
+}
+
+TEST_F(AppTest, F12SwitchesToFullScreenAt640x480AndBack)
+{
+    start();
+    key(vk::F12);
+    EXPECT_TRUE(app->m_FullScreenWish);
+    EXPECT_EQ(app->m_LastKey, 0);
+    run(40);
+    EXPECT_TRUE(app->m_FullScreen);
+    EXPECT_TRUE(app->GetWindow()->isFullScreen());
+    EXPECT_EQ(app->GetDevice()->width(), 640);
+    EXPECT_EQ(app->GetDevice()->height(), 480);
+    EXPECT_FLOAT_EQ(g_scaleX, 1.0f);
+    run(100); // the window's new size does not re-create the full-screen context
+    key(vk::F12);
+    run(80);
+    EXPECT_FALSE(app->m_FullScreen);
+    EXPECT_FALSE(app->GetWindow()->isFullScreen());
+    // Back at the window's size (which window systems restore; the offscreen one keeps the
+    // screen's).
+    int w = 0, h = 0;
+    app->GetWindow()->clientSize(w, h);
+    EXPECT_EQ(app->GetDevice()->width(), w);
+    EXPECT_EQ(app->GetDevice()->height(), h);
+    EXPECT_FLOAT_EQ(g_scaleX, float(w) / 640.0f);
+    std::string log = paLog();
+    EXPECT_NE(log.find("iev full screen\n"), std::string::npos);
+}
+
+TEST_F(AppTest, F12WhereFullScreenIsNotAllowedIsAnOrdinaryKey)
+{
+    start();
+    app->m_FullScreenAllowed = false;
+    key(vk::F12);
+    EXPECT_FALSE(app->m_FullScreenWish);
+    EXPECT_EQ(app->m_LastKey, vk::F12);
+    EXPECT_TRUE(app->m_KeyPressed);
+}
+
+TEST_F(AppTest, AFailedSwitchToFullScreenFallsBackToTheWindow)
+{
+    start();
+    app->GetWindow()->refuseFullScreen(true);
+    key(vk::F12);
+    run(40);
+    EXPECT_FALSE(app->m_FullScreen);
+    EXPECT_FALSE(app->m_FullScreenWish);
+    ASSERT_NE(app->GetDevice(), nullptr);
+    EXPECT_EQ(app->GetDevice()->width(), 800);
+    EXPECT_NE(paLog().find("iev full screen refused"), std::string::npos);
+    run(200);
+    EXPECT_FALSE(app->Loop().quitRequested());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rendering context
+
+TEST_F(AppTest, AResizeReRunsTheSweepsAndUpdatesTheScale)
+{
+    start();
+    CountingNode node;
+    run(40); // the node comes up with the frame
+    EXPECT_EQ(node.restores, 1);
+    // A relayout that finds the same size changes nothing.
+    app->Loop().post(Message::of(MessageType::Size));
+    run(40);
+    EXPECT_EQ(node.restores, 1);
+
+    app->GetWindow()->resize(1024, 768);
+    run(40);
+    EXPECT_EQ(app->m_Width, 1024);
+    EXPECT_EQ(app->GetDevice()->width(), 1024);
+    EXPECT_EQ(app->GetDevice()->height(), 768);
+    EXPECT_FLOAT_EQ(g_scaleX, 1.6f);
+    EXPECT_EQ(node.invalidates, 2); // invalidated and deleted with the old device
+    EXPECT_EQ(node.inits, 2);
+    EXPECT_EQ(node.restores, 2);
+    EXPECT_EQ(app->GetDevice()->readPixel(1000, 700), 0xFF000000u);
+}
+
+TEST_F(AppTest, NothingIsDrawnOrPresentedWithoutAContext)
+{
+    start();
+    TestState* a = switchTo("A");
+    run(100);
+    app->Cleanup3DEnvironment();
+    int renders = a->renders;
+    size_t updates = a->updates.size();
+    run(200);
+    EXPECT_EQ(a->renders, renders);
+    EXPECT_EQ(a->updates.size(), updates);
+    EXPECT_FALSE(app->Loop().quitRequested());
+}
+
+TEST_F(AppTest, FramesOutsideTheTicks)
+{
+    start();
+    ASSERT_TRUE(app->BeginFrame());
+    app->GetDevice()->clear(platform::gfx::clearflags::Target, 0xFF00FF00u, 1.0f);
+    EXPECT_FALSE(app->EndFrame()); // nothing waits
+    app->Loop().postQuit(0);
+    app->Loop().post(Message::ofCommand(7));
+    EXPECT_TRUE(app->EndFrame());
+    Message waiting;
+    EXPECT_TRUE(app->Loop().next(waiting)); // left in the queue
+    EXPECT_EQ(waiting.command, 7);
+    app->Cleanup3DEnvironment();
+    EXPECT_FALSE(app->BeginFrame());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The probe hand-over
+
+struct HandOverCase {
+    const char* what;
+    std::vector<std::pair<int, int32_t>> statuses; // port, status
+    int storedPort1;
+    int expected0, expected1;
+    bool duplicateBox;
+};
+
+TEST_F(AppTest, TheProbesFindingsGoToTheRiderSlots)
+{
+    const HandOverCase cases[] = {
+        {"two ergometers", {{1, PORT_SILENT}, {3, PORT_DEVICE}, {7, PORT_DEVICE}}, 2, 3, 7, false},
+        {"three ergometers: the first two", {{1, PORT_DEVICE}, {2, PORT_DEVICE}, {3, PORT_DEVICE}}, 2, 1, 2, false},
+        {"one ergometer: slot 1 keeps its port", {{5, PORT_DEVICE}, {6, PORT_SILENT}}, 2, 5, 2, false},
+        {"one ergometer on slot 1's port", {{2, PORT_DEVICE}}, 2, 2, 2, true},
+        {"no answer: ports that opened", {{4, PORT_SILENT}, {9, PORT_SILENT}, {12, PORT_SILENT}}, 2, 4, 9, false},
+        {"nothing at all", {{1, PORT_OPEN_FAILED}}, 2, 1, 2, false},
+    };
+    start();
+    for (const HandOverCase& c : cases) {
+        for (int32_t& s : g_autodetectStatus) {
+            s = PORT_OPEN_FAILED;
+        }
+        for (auto [port, status] : c.statuses) {
+            g_autodetectStatus[port - 1] = status;
+        }
+        app->m_Prefs.ports[0] = 1;
+        app->m_Prefs.ports[1] = c.storedPort1;
+        dir.write("Data/Prefs.ini", "");
+        size_t before = boxes.count();
+        g_autodetectEvent = new AutodetectEvent;
+        run(10);
+        EXPECT_NE(g_autodetectEvent, nullptr) << c.what << ": taken before the probe finished";
+        g_autodetectEvent->signal();
+        run(10);
+        EXPECT_EQ(g_autodetectEvent, nullptr) << c.what;
+        EXPECT_EQ(app->m_Prefs.ports[0], c.expected0) << c.what;
+        EXPECT_EQ(app->m_Prefs.ports[1], c.expected1) << c.what;
+        std::string prefs = dir.read("Data/Prefs.ini");
+        bool assigned0 = c.expected0 != 1 || c.statuses[0].second != PORT_OPEN_FAILED;
+        if (assigned0) {
+            EXPECT_NE(prefs.find("port_0=" + std::to_string(c.expected0) + "\n"), std::string::npos) << c.what;
+        }
+        EXPECT_EQ(boxes.count() - before, c.duplicateBox ? 1u : 0u) << c.what;
+        if (c.duplicateBox) {
+            EXPECT_EQ(boxes.shown().back().text, "ERROR - DUPLICATE COM PORTS\nYou have two com ports set to the "
+                                                 "same value, please go to Options and correct this.");
+        }
+    }
+    std::string log = paLog();
+    EXPECT_NE(log.find("wfso0 - 1, total time = "), std::string::npos);
+    EXPECT_NE(log.find("i = 0 --- "), std::string::npos);
+    EXPECT_NE(log.find("   setting prefs.ini: port_0=3\n"), std::string::npos);
+    EXPECT_NE(log.find("wo0 - 4\n"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The trainers
+
+struct TrainerTest : AppTest {
+    platform::serial::PseudoTerminal line;
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(line.open());
+    }
+    // COM1 is the ergometer's line; the other ports lead nowhere.
+    void mapPorts()
+    {
+        std::string ini = "[ports]\nCOM1=" + line.slavePath() + "\n";
+        for (int n = 2; n <= 20; ++n) {
+            ini += "COM" + std::to_string(n) + "=" + dir.file("none") + "\n";
+        }
+        dir.write("dynavor.ini", ini);
+    }
+};
+
+TEST_F(TrainerTest, TheFirstSlotGetsItsTrainerWithTheRidersHeartRateLimits)
+{
+    mapPorts();
+    dir.write("Data/Prefs.ini", "[Display]\nrider_0=Anna\nport_0=1\nport_1=2\nOpponent=pacer\n"
+                                "[R:Anna]\nweight=60.0\nlower_hr=100\nupper_hr=170\n");
+    start();
+    run(10);
+    ASSERT_NE(app->m_kt[0], nullptr);
+    EXPECT_EQ(app->m_kt[1], nullptr); // the opponent is a pacer, not a second ergometer
+    auto* trainer = static_cast<KadDynavor*>(app->m_kt[0]);
+    EXPECT_EQ(trainer->m_ComPort, 1);
+    EXPECT_EQ(trainer->m_Index, 1);
+    Decoder* decoder = trainer->GetDecoder();
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(decoder->m_KeyContext, app.get());
+    EXPECT_NE(decoder->m_OnKeyDown, nullptr);
+    EXPECT_FLOAT_EQ(decoder->GetUser()->GetLowerHr(), 100.0f);
+    EXPECT_FLOAT_EQ(decoder->GetUser()->GetUpperHr(), 170.0f);
+    EXPECT_EQ(boxes.count(), 0u);
+    app.reset();
+    EXPECT_NE(dir.read("pa.log").find("deleting m_kt 0\ndeleted m_kt 0\n"), std::string::npos);
+}
+
+TEST_F(TrainerTest, ATrainerThatCannotBeReachedLeavesItsSlotEmptyUntilThePortChanges)
+{
+    mapPorts();
+    dir.write("Data/Prefs.ini", "[Display]\nport_0=3\nport_1=2\nOpponent=another\n");
+    start();
+    run(200);
+    EXPECT_FALSE(app->Loop().quitRequested());
+    EXPECT_EQ(app->m_kt[0], nullptr);
+    EXPECT_EQ(app->m_kt[1], nullptr);
+    // The link's box, once for each port; the failure is logged.
+    ASSERT_EQ(boxes.count(), 2u);
+    EXPECT_EQ(boxes.shown()[0].text, "Can't open COM3");
+    EXPECT_EQ(boxes.shown()[1].text, "Can't open COM2");
+    EXPECT_NE(paLog().find("trainer 1: COM3 did not open\n"), std::string::npos);
+
+    app->m_Prefs.ports[0] = 1; // the user corrects the port
+    run(10);
+    ASSERT_NE(app->m_kt[0], nullptr);
+    EXPECT_EQ(static_cast<KadDynavor*>(app->m_kt[0])->m_ComPort, 1);
+    EXPECT_EQ(boxes.count(), 2u);
+}
+
+TEST_F(TrainerTest, NoTrainersWhileHeldOrWithEqualPorts)
+{
+    mapPorts();
+    dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=1\n");
+    start();
+    run(100);
+    EXPECT_EQ(app->m_kt[0], nullptr);
+    app->m_Prefs.ports[1] = 2;
+    app->m_HoldTrainers = true;
+    run(100);
+    EXPECT_EQ(app->m_kt[0], nullptr);
+    app->m_HoldTrainers = false;
+    run(10);
+    EXPECT_NE(app->m_kt[0], nullptr);
+    EXPECT_EQ(boxes.count(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Teardown
+
+TEST_F(AppTest, TeardownKeepsTicksAwayFromTheApplication)
+{
+    start();
+    TestState* a = switchTo("A");
+    a->journalUpdates = true;
+    run(100);
+    // The state pumps messages while it is destroyed, with ticks waiting in the queue.
+    PeloraApp* program = app.get(); // app is already null while it is being reset
+    a->onDestroy = [this, program] {
+        journal.push_back("pumping");
+        program->PumpMessages();
+    };
+    app->Loop().post(Message::of(MessageType::FrameTick));
+    app->Loop().post(Message::of(MessageType::RenderTick));
+    clock.advance(100);
+    app.reset();
+    auto pumping = std::find(journal.begin(), journal.end(), "pumping");
+    ASSERT_NE(pumping, journal.end());
+    EXPECT_EQ(std::find(pumping, journal.end(), "A:update"), journal.end());
+    std::string log = paLog();
+    EXPECT_NE(log.find("pa end 4\n"), std::string::npos);
+    EXPECT_NE(log.find("not deferred 2 = 10\n"), std::string::npos);
+    EXPECT_NE(dir.read("Data/Prefs.ini").find("fullscreen=OFF\n"), std::string::npos);
+    EXPECT_EQ(g_app, nullptr);
+}
+
+} // namespace

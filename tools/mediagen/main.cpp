@@ -1,0 +1,46 @@
+// mediagen: writes the program's default Data folder (see media/media.h for what it holds).
+
+#include "mediagen/media/media.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char kUsage[] =
+    "usage: mediagen --out DIR\n"
+    "Writes the program's default Data folder into DIR: the landscape \"standard\" with its\n"
+    "preview and the mouse pointer. Files of other names in DIR are left alone.\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string out;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
+            out = argv[++i];
+        } else if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "mediagen: unknown argument \"%s\"\n%s", argv[i], kUsage);
+            return 2;
+        }
+    }
+    if (out.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::vector<std::string> written;
+    std::string error;
+    if (!mediagen::writeDataFolder(out, &written, &error)) {
+        std::fprintf(stderr, "mediagen: %s\n", error.c_str());
+        return 1;
+    }
+    for (const std::string& path : written) {
+        std::printf("%s\n", path.c_str());
+    }
+    return 0;
+}

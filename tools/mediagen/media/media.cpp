@@ -1,0 +1,178 @@
+#include "mediagen/media/media.h"
+
+#include "foundation/utils.h"
+#include "platform/sys/files.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mediagen {
+namespace {
+
+uint32_t rgb(int r, int g, int b, int a = 255)
+{
+    auto c = [](int v) { return uint32_t(std::clamp(v, 0, 255)); };
+    return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+// Linear blend of two colours, t in 0..1.
+uint32_t mix(uint32_t a, uint32_t b, float t)
+{
+    auto ch = [&](int shift) {
+        float x = float((a >> shift) & 0xFF), y = float((b >> shift) & 0xFF);
+        return int(std::lround(x + (y - x) * t));
+    };
+    return rgb(ch(16), ch(8), ch(0), ch(24));
+}
+
+void put32(std::string& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) {
+        out += char((v >> (8 * i)) & 0xFF);
+    }
+}
+
+} // namespace
+
+Picture landscapePreview(int width, int height)
+{
+    Picture p{width, height, std::vector<uint32_t>(size_t(width) * size_t(height))};
+    const float horizon = height * 0.45f;
+    const uint32_t skyTop = rgb(70, 120, 200), skyLow = rgb(185, 215, 240);
+    const uint32_t farHill = rgb(90, 130, 110), nearHill = rgb(60, 125, 50);
+    const uint32_t meadowFar = rgb(95, 160, 70), meadowNear = rgb(55, 120, 40);
+    const uint32_t road = rgb(90, 90, 95), verge = rgb(200, 190, 150), paint = rgb(245, 245, 235);
+    const float vanishX = width * 0.5f;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            float fx = float(x) / float(width);
+            uint32_t c;
+            // Two ridges of hills on the horizon.
+            float far = horizon - height * (0.10f + 0.05f * std::sin(fx * 7.0f + 1.0f));
+            float near = horizon - height * (0.04f + 0.04f * std::sin(fx * 11.0f + 2.5f));
+            if (y < far) {
+                c = mix(skyTop, skyLow, float(y) / far);
+            } else if (y < near) {
+                c = farHill;
+            } else if (y < horizon) {
+                c = nearHill;
+            } else {
+                float depth = (float(y) - horizon) / (float(height) - horizon); // 0 far .. 1 near
+                c = mix(meadowFar, meadowNear, depth);
+                // The road narrows toward its vanishing point on the horizon.
+                float half = 2.0f + depth * width * 0.35f;
+                float dx = std::fabs(float(x) + 0.5f - vanishX);
+                if (dx < half) {
+                    c = road;
+                    bool dash = std::fmod(std::sqrt(depth) * 12.0f, 1.0f) < 0.5f;
+                    if (dx < 0.6f + depth * 1.5f && dash) {
+                        c = paint;
+                    }
+                } else if (dx < half * 1.08f + 1.0f) {
+                    c = verge;
+                }
+            }
+            p.at(x, y) = c;
+        }
+    }
+    return p;
+}
+
+Picture cursorArrow()
+{
+    const int n = kCursorSize;
+    Picture p{n, n, std::vector<uint32_t>(size_t(n) * size_t(n), 0)};
+    // The arrow's outline, tip first, in pixels. The tip sits at (2, 2): the program draws the
+    // picture 2 pixels up and left of the mouse position.
+    struct Point {
+        float x, y;
+    };
+    static constexpr Point shape[] = {{2, 2},       {2, 24},       {7.5f, 19},   {11.5f, 28},
+                                      {15, 26.5f},  {11, 17.5f},   {18, 17.5f}};
+    auto inside = [](float x, float y) {
+        bool in = false;
+        size_t count = std::size(shape);
+        for (size_t i = 0, j = count - 1; i < count; j = i++) {
+            const Point &a = shape[i], &b = shape[j];
+            if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) {
+                in = !in;
+            }
+        }
+        return in;
+    };
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            if (!inside(x + 0.5f, y + 0.5f)) {
+                continue;
+            }
+            bool edge = !inside(x - 0.5f, y + 0.5f) || !inside(x + 1.5f, y + 0.5f) || !inside(x + 0.5f, y - 0.5f) ||
+                        !inside(x + 0.5f, y + 1.5f);
+            p.at(x, y) = edge ? rgb(0, 0, 0) : rgb(255, 255, 255);
+        }
+    }
+    return p;
+}
+
+bool writeDds(const std::string& path, const Picture& picture)
+{
+    std::string out = "DDS ";
+    put32(out, 124);                         // header size
+    put32(out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000); // caps, height, width, pitch, pixel format
+    put32(out, uint32_t(picture.height));
+    put32(out, uint32_t(picture.width));
+    put32(out, uint32_t(picture.width) * 4); // pitch
+    put32(out, 0);                           // depth
+    put32(out, 1);                           // mip levels
+    for (int i = 0; i < 11; ++i) {
+        put32(out, 0);
+    }
+    put32(out, 32);          // pixel format size
+    put32(out, 0x40 | 0x1);  // RGB with alpha
+    put32(out, 0);           // no four-cc
+    put32(out, 32);          // bits
+    put32(out, 0x00FF0000);  // red
+    put32(out, 0x0000FF00);  // green
+    put32(out, 0x000000FF);  // blue
+    put32(out, 0xFF000000);  // alpha
+    put32(out, 0x1000);      // texture
+    for (int i = 0; i < 4; ++i) {
+        put32(out, 0);
+    }
+    for (uint32_t pixel : picture.pixels) {
+        put32(out, pixel);
+    }
+    return platform::sys::writeFileAtomic(path, out);
+}
+
+bool writeDataFolder(const std::string& folder, std::vector<std::string>* written, std::string* error)
+{
+    auto fail = [&](const std::string& what) {
+        if (error) {
+            *error = "cannot write " + what;
+        }
+        return false;
+    };
+    auto note = [&](const std::string& path) {
+        if (written) {
+            written->push_back(path);
+        }
+    };
+    std::string landscape = platform::sys::joinPath(folder, "standard");
+    if (!platform::sys::makeDirectory(landscape)) {
+        return fail(landscape);
+    }
+    std::string preview = platform::sys::joinPath(landscape, "Race.bmp");
+    Picture race = landscapePreview();
+    if (!writeBmp(preview, race.width, race.height, race.pixels.data())) {
+        return fail(preview);
+    }
+    note(preview);
+    std::string cursor = platform::sys::joinPath(folder, "cursor.dds");
+    if (!writeDds(cursor, cursorArrow())) {
+        return fail(cursor);
+    }
+    note(cursor);
+    return true;
+}
+
+} // namespace mediagen

@@ -1,0 +1,43 @@
+#pragma once
+// The program's default media, generated: nothing here is copied from anywhere.
+//
+//   Data/standard/Race.bmp   the preview of the landscape "standard" (a landscape is a folder of
+//                            Data holding a Race.bmp)
+//   Data/cursor.dds          the mouse pointer drawn in full screen, 32 x 32 with alpha (the
+//                            program asks for ".\Data\cursor.tga"; textures are looked for as
+//                            .dds, .bmp and .dat)
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mediagen {
+
+inline constexpr int kPreviewWidth = 160;
+inline constexpr int kPreviewHeight = 120;
+inline constexpr int kCursorSize = 32;
+
+// Pixels are 0xAARRGGBB, rows top first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t& at(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// A road running into rolling hills under a sky, opaque.
+Picture landscapePreview(int width = kPreviewWidth, int height = kPreviewHeight);
+// A white arrow with a black outline pointing up and left, its tip at (2, 2); transparent around it.
+Picture cursorArrow();
+
+// An uncompressed A8R8G8B8 DirectDraw surface file of one level.
+bool writeDds(const std::string& path, const Picture& picture);
+
+// Writes every file of the default Data folder into `folder` (made when missing; files of other
+// names are left alone). The paths written are appended to `written` when given. False with
+// *error set when a file cannot be written.
+bool writeDataFolder(const std::string& folder, std::vector<std::string>* written = nullptr,
+                     std::string* error = nullptr);
+
+} // namespace mediagen
