@@ -441,7 +441,7 @@ double roundToDecimals(double x, int decimals)
     return std::floor(x * scale + 0.5) / scale;
 }
 
-float lerp(float t, float a, float b)
+float mathutil::lerp(float t, float a, float b)
 {
     return a + (b - a) * t;
 }

@@ -127,7 +127,11 @@ void rotate2(float& x, float& y, float angle);
 int runningMean3(float x);
 float roundToDecimals(float x, int decimals);
 double roundToDecimals(double x, int decimals);
+// In its own namespace: <math.h> puts C++20's std::lerp (other argument order) in the global
+// namespace, and a global lerp would not compile beside it.
+namespace mathutil {
 float lerp(float t, float a, float b);
+}
 // Round axis steps (1, 2 or 5 times a power of ten).
 float niceNumber(float x, bool round);
 // The step of about five labels between a and b.

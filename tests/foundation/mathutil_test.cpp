@@ -352,7 +352,7 @@ TEST(MathUtil, RoundingAndMapping)
     EXPECT_FLOAT_EQ(roundToDecimals(2.25f, 1), 2.3f); // halves up
     EXPECT_DOUBLE_EQ(roundToDecimals(-1.25, 1), -1.2);
     EXPECT_DOUBLE_EQ(roundToDecimals(1234.5, -2), 1200.0);
-    EXPECT_FLOAT_EQ(lerp(0.25f, 4.0f, 8.0f), 5.0f);
+    EXPECT_FLOAT_EQ(mathutil::lerp(0.25f, 4.0f, 8.0f), 5.0f);
     EXPECT_FLOAT_EQ(linearMap(0, 5, 10, 100, 200), 150.0f);
     EXPECT_FLOAT_EQ(linearMap(3, 5, 3, 100, 200), 0.0f);
 }
