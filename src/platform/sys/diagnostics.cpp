@@ -1,6 +1,7 @@
 #include "platform/sys/diagnostics.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace platform::sys {
@@ -18,6 +19,11 @@ void debugOutput(std::string_view text)
         g_sink(text);
         return;
     }
+    static const bool listening = [] {
+        const char* value = std::getenv("DYNAVOR_DIAGNOSTICS");
+        return value && *value && *value != '0';
+    }();
+    if (!listening) return;
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }
