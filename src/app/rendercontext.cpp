@@ -109,6 +109,8 @@ long PeloraApp::InitDeviceObjects()
 
 long PeloraApp::RestoreDeviceObjects()
 {
+    // A restore without an invalidate before it must not leave a second queue behind.
+    delete g_sortedTri;
     g_sortedTri = new SortedTri;
     D3DBase::RestoreDeviceObjectsAll();
     m_Device->setTransform(TransformType::World, matrixIdentity());
