@@ -667,7 +667,7 @@ bool writeTga(std::string_view path, int width, int height, const uint32_t* pixe
     out += char(0); // no image id
     out += char(0); // no colour map
     out += char(2); // uncompressed true colour
-    out.append(5, '\0'); // colour map specification
+    out.append(5, '\0'); // colour map fields (no map)
     put16(out, 0);       // x origin
     put16(out, 0);       // y origin
     put16(out, uint32_t(width));

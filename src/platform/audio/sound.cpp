@@ -20,7 +20,7 @@ struct Output {
     bool triedInit = false;
     bool ready = false;
     SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec format{};
 
     bool init()
     {
@@ -33,13 +33,13 @@ struct Output {
 
     bool open(const SDL_AudioSpec& wanted)
     {
-        if (device != 0 && wanted.freq == spec.freq && wanted.format == spec.format && wanted.channels == spec.channels)
+        if (device != 0 && wanted.freq == format.freq && wanted.format == format.format && wanted.channels == format.channels)
             return true;
         if (device != 0)
             SDL_CloseAudioDevice(device);
-        spec = wanted;
-        spec.callback = nullptr;
-        device = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+        format = wanted;
+        format.callback = nullptr;
+        device = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
         return device != 0;
     }
 };
@@ -93,13 +93,13 @@ bool playWave(const void* data, size_t size)
     std::lock_guard lock(out.mutex);
     if (!out.init())
         return false;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec format{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length))
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &format, &buffer, &length))
         return false;
-    bool ok = out.open(spec);
+    bool ok = out.open(format);
     if (ok) {
         SDL_ClearQueuedAudio(out.device);
         ok = SDL_QueueAudio(out.device, buffer, length) == 0;
