@@ -7,6 +7,7 @@
 
 #include "scene/camera.h"
 #include "scene/d3dbase.h"
+#include "scene/defaultstates.h"
 #include "scene/sortedtri.h"
 #include "scene/tex.h"
 
@@ -54,32 +55,6 @@ inline int linkedNodes()
     return count;
 }
 
-// The render states the application sets before each state draws (blending by source alpha,
-// lighting off, stage 0 modulating texture and diffuse with linear filtering, stage 1 off).
-inline void setDefaultRenderStates(platform::gfx::Device& d)
-{
-    using namespace platform::gfx;
-    d.setRenderState(RenderState::Lighting, 0);
-    d.setRenderState(RenderState::AlphaBlendEnable, 0);
-    d.setRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
-    d.setRenderState(RenderState::DestBlend, Blend::InvSrcAlpha);
-    d.setRenderState(RenderState::FillMode, Fill::Solid);
-    d.setRenderState(RenderState::CullMode, Cull::CCW);
-    d.setRenderState(RenderState::ZEnable, ZBuffer::On);
-    d.setRenderState(RenderState::FogEnable, 0);
-    d.setTextureStageState(0, TextureStageState::ColorOp, TextureOp::Modulate);
-    d.setTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
-    d.setTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
-    d.setTextureStageState(0, TextureStageState::AlphaOp, TextureOp::Modulate);
-    d.setTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Texture);
-    d.setTextureStageState(0, TextureStageState::AlphaArg2, TextureArg::Diffuse);
-    d.setTextureStageState(0, TextureStageState::MinFilter, MinFilter::Linear);
-    d.setTextureStageState(0, TextureStageState::MagFilter, MagFilter::Linear);
-    d.setTextureStageState(0, TextureStageState::MipFilter, MipFilter::Point);
-    d.setTextureStageState(1, TextureStageState::ColorOp, TextureOp::Disable);
-    d.setTextureStageState(1, TextureStageState::AlphaOp, TextureOp::Disable);
-    d.setRenderState(RenderState::ZBias, 0);
-}
 
 class SceneTest : public ::testing::Test {
 protected:
@@ -115,7 +90,7 @@ protected:
         ASSERT_NE(device, nullptr) << error;
         ASSERT_TRUE(D3DBase::InitDeviceObjectsAll(device.get()));
         ASSERT_TRUE(D3DBase::RestoreDeviceObjectsAll());
-        setDefaultRenderStates(*device);
+        ApplyDefaultRenderStates(*device);
         clear();
     }
 
