@@ -55,7 +55,6 @@ inline int linkedNodes()
     return count;
 }
 
-
 class SceneTest : public ::testing::Test {
 protected:
     // A back buffer of width x height, brought up in SetUp unless startNow is false.
