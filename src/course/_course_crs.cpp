@@ -4,6 +4,7 @@
 
 #include "course/coursemath.h"
 #include "course/crstext.h"
+#include "foundation/utils.h"
 #include "foundation/globals.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
@@ -43,7 +44,7 @@ bool _Course::ExportCrs(const char* path)
     text += "; DISTANCE\tGRADE\tWIND\n; \n[END COURSE HEADER]\n\n[COURSE DATA]\n";
     for (CourseLeg* leg = FirstLegAtStart(); leg && leg != m_FinishMarker; leg = leg->m_Next) {
         const double length = g_metricUnits ? leg->m_Length / 1000.0f : leg->m_Length * 3.281f / 5280.0f;
-        text += crstext::formatFixed(length, 3) + "\t" + crstext::formatFixed(leg->m_Grade * 100.0f, 2) + "\t0\n";
+        text += formatFixed(length, 3) + "\t" + formatFixed(leg->m_Grade * 100.0f, 2) + "\t0\n";
     }
     text += "[END COURSE DATA]\n";
     return platform::sys::writeFileAtomic(platform::sys::resolvePath(spelled), text);
@@ -94,8 +95,8 @@ bool _Course::ImportCrs(const char* path)
         const auto tokens = crstext::splitTokens(line, 10);
         if (tokens.size() < 2)
             continue;
-        const double length = crstext::parseNumber(tokens[0]) * (miles ? 1609.34 : 1000.0);
-        const double gradePercent = crstext::parseNumber(tokens[1]);
+        const double length = leadingFloat(tokens[0]) * (miles ? 1609.34 : 1000.0);
+        const double gradePercent = leadingFloat(tokens[1]);
         if (!std::isfinite(length) || std::fabs(length) > kLongestImportedLeg || !std::isfinite(gradePercent))
             continue;
         const float c = static_cast<float>(length);

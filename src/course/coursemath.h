@@ -1,11 +1,11 @@
 #pragma once
 // Small numeric helpers of the course model.
 //
-// floatMin and floatMax belong here; the random draw is a local copy of the foundation's
-// randomFloat (with a generator of the caller's choice for draws that must not disturb others).
+// floatMin and floatMax belong here; the foundation's helpers the course uses are named in the
+// namespace so one using-directive brings them all.
 
 #include "foundation/mathutil.h"
-#include "platform/sys/random.h"
+#include "foundation/utils.h"
 
 #include <climits>
 #include <cmath>
@@ -25,16 +25,7 @@ using ::fmodPositive;
 using ::segmentsIntersect;
 using ::wrapAngle;
 
-// a + r / 32767 x (b - a) with the next value r of the generator.
-inline float randomFloat(platform::sys::Random& generator, float a, float b)
-{
-    return a + static_cast<float>(generator.next()) / 32767.0f * (b - a);
-}
-// The same from the shared project generator.
-inline float randomFloat(float a, float b)
-{
-    return randomFloat(platform::sys::projectRandom(), a, b);
-}
+using ::randomFloat;
 
 // int(x) truncating toward zero, with out-of-range values held at the int limits and NaN as 0,
 // so that a wild value read from a file cannot make the conversion undefined.

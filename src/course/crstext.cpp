@@ -127,15 +127,6 @@ std::string upperCase(std::string_view text)
     return out;
 }
 
-double parseNumber(std::string_view text)
-{
-    size_t p = 0;
-    while (p < text.size() && isBlank(text[p]))
-        ++p;
-    double value = 0.0;
-    return readNumber(text, p, value) ? value : 0.0;
-}
-
 int scanThreeNumbers(std::string_view line, double out[3])
 {
     size_t p = 0;
@@ -146,15 +137,6 @@ int scanThreeNumbers(std::string_view line, double out[3])
             return i;
     }
     return 3;
-}
-
-std::string formatFixed(double value, int decimals)
-{
-    char buffer[400];
-    auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (ec != std::errc())
-        return "0";
-    return std::string(buffer, ptr);
 }
 
 } // namespace crstext

@@ -24,12 +24,8 @@ bool equalsNoCase(std::string_view a, std::string_view b);
 bool containsNoCase(std::string_view text, std::string_view word);
 std::string upperCase(std::string_view text);
 
-// The number at the start of the text (blanks skipped), 0 when there is none, as atof reads it.
-double parseNumber(std::string_view text);
 // Reads exactly three blank-separated numbers from the start of a line, as "%lf %lf %lf" does;
 // answers how many were read.
 int scanThreeNumbers(std::string_view line, double out[3]);
-// value with the given number of decimals, like "%.*f".
-std::string formatFixed(double value, int decimals);
 
 } // namespace crstext

@@ -1,6 +1,7 @@
 #include "course/regularcourse.h"
 
 #include "course/crstext.h"
+#include "foundation/utils.h"
 #include "foundation/globals.h"
 #include "platform/sys/files.h"
 #include "platform/ui/messagebox.h"
@@ -317,7 +318,7 @@ void regularCourse::writeCrs(const char* path)
     // and says so, so that the file reads back.
     const bool metric = std::strcmp(header.units, "METRIC") == 0;
     auto field = [](double value) {
-        std::string text = crstext::formatFixed(value, 6);
+        std::string text = formatFixed(value, 6);
         return std::string(text.size() < 16 ? 16 - text.size() : 0, ' ') + text;
     };
     std::string text = "[COURSE HEADER]\nVERSION = 2\nUNITS = ";

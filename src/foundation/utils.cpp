@@ -972,7 +972,12 @@ int monthIndex(std::string_view name)
 
 float randomFloat(float a, float b)
 {
-    return a + float(sys::nextRandom()) / float(sys::kRandomMax) * (b - a);
+    return randomFloat(sys::projectRandom(), a, b);
+}
+
+float randomFloat(sys::Random& generator, float a, float b)
+{
+    return a + float(generator.next()) / float(sys::kRandomMax) * (b - a);
 }
 
 bool coinFlip() { return (sys::nextRandom() & 1) != 0; }

@@ -9,6 +9,7 @@
 // or "/". Numbers are formatted and read in the C locale whatever the process's locale is.
 
 #include "platform/sys/hardware.h"
+#include "platform/sys/random.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -217,6 +218,8 @@ int monthIndex(std::string_view name);          // "January".."December", any ca
 
 // a + r / 32767 x (b - a) with r the next value (0..32767) of the project generator.
 float randomFloat(float a, float b);
+// The same from a generator of the caller's own, for draws that must not disturb the shared one.
+float randomFloat(platform::sys::Random& generator, float a, float b);
 bool coinFlip();
 std::string randomLetters(int length); // letters of either case
 // A generator seed from the high-resolution clock.
