@@ -11,6 +11,7 @@
 #include "platform/sys/files.h"
 #include "scene/camera.h"
 #include "scene/d3dbase.h"
+#include "scene/scenecontext.h"
 #include "scene/sortedtri.h"
 #include "scene/sprite.h"
 #include "scene/tex.h"
@@ -46,7 +47,8 @@ std::vector<uint32_t> spritePixels()
 struct Frame {
     std::unique_ptr<GlContext> context;
     std::unique_ptr<Device> device;
-    std::unique_ptr<SortedTri> queue;
+    SceneContext scene;
+    SortedTri* queue = nullptr;
     std::vector<std::unique_ptr<Sprite>> sprites;
     std::vector<SceneVertex> triangles; // kTriangles x 3
     Camera camera;
@@ -63,26 +65,26 @@ struct Frame {
         if (!device) {
             return;
         }
-        D3DBase::InitDeviceObjectsAll(device.get());
-        D3DBase::RestoreDeviceObjectsAll();
+        D3DBase::InitDeviceObjectsAll(scene, device.get());
+        D3DBase::RestoreDeviceObjectsAll(scene);
         char folder[] = "/tmp/scene_frame_XXXXXX";
         if (::mkdtemp(folder)) {
             const std::string file = std::string(folder) + "/tree.bmp";
             const std::vector<uint32_t> pixels = spritePixels();
             writeBmp(file, 64, 64, pixels.data());
-            texture = g_texManager.GetShared((std::string(folder) + "/tree.tga").c_str(), 0, 0);
+            texture = scene.texManager.GetShared((std::string(folder) + "/tree.tga").c_str(), 0, 0);
             platform::sys::removeFile(file);
             ::rmdir(folder);
         }
-        queue = std::make_unique<SortedTri>();
-        g_sortedTri = queue.get();
+        scene.sortedTri = std::make_unique<SortedTri>(scene);
+        queue = scene.sortedTri.get();
         uint32_t seed = 12345;
         auto next = [&seed] {
             seed = seed * 214013u + 2531011u;
             return float((seed >> 16) & 0x7FFF) / 32767.0f;
         };
         for (int i = 0; i < kSprites; ++i) {
-            auto sprite = std::make_unique<Sprite>();
+            auto sprite = std::make_unique<Sprite>(scene);
             sprite->Setup(texture, next() * 60 - 30, 0, 5 + next() * 95, 4, 6, false, true);
             sprites.push_back(std::move(sprite));
         }
@@ -93,8 +95,8 @@ struct Frame {
             triangles.push_back({x + 1, y, z, colour, 1, 1});
             triangles.push_back({x - 1, y, z, colour, 0, 1});
         }
-        D3DBase::RestorePending();
-        Sprite::SetFadeDistances(250, 300);
+        D3DBase::RestorePending(scene);
+        Sprite::SetFadeDistances(scene, 250, 300);
         camera.SetNear(0.1f);
         camera.SetFar(1000.0f);
         camera.LookAt({0, 2, 0}, {0, 2, 10});
@@ -108,12 +110,12 @@ struct Frame {
     ~Frame()
     {
         sprites.clear();
-        g_sortedTri = nullptr;
-        queue.reset();
+        queue = nullptr;
+        scene.sortedTri.reset();
         if (texture) {
             texture->Release();
         }
-        D3DBase::DeleteDeviceObjectsAll();
+        D3DBase::DeleteDeviceObjectsAll(scene);
     }
 };
 
@@ -136,15 +138,15 @@ void BM_TransparentFrame(benchmark::State& state)
     }
     Device& d = *f.device;
     for (auto _ : state) {
-        D3DBase::BeginFrame();
-        D3DBase::RestorePending();
+        D3DBase::BeginFrame(f.scene);
+        D3DBase::RestorePending(f.scene);
         d.clear(clearflags::Target | clearflags::ZBuffer, 0xFF000000, 1.0f);
         f.camera.Apply(d);
         for (int i = 0; i < kTriangles; ++i) {
             const SceneVertex* t = &f.triangles[size_t(i) * 3];
             f.queue->AddTriangle(nullptr, t[0], t[1], t[2], false, 0.0f);
         }
-        D3DBase::RenderAll(&f.camera, 0);
+        D3DBase::RenderAll(f.scene, &f.camera, 0);
         benchmark::DoNotOptimize(d.readPixel(320, 240));
     }
     state.SetItemsProcessed(state.iterations() * SortedTri::kCapacity);

@@ -1,8 +1,9 @@
 // The application's side of the trainers: the hand-over of the start-up probe's results to the
 // two rider slots, and the real-ergometer riders kept in those slots.
 
+#include "app/apptrainers.h"
+
 #include "app/autodetect.h"
-#include "app/peloraapp.h"
 #include "app/pelora.h"
 #include "foundation/logger.h"
 #include "foundation/prefs.h"
@@ -17,17 +18,41 @@
 #include <string>
 #include <utility>
 
-void PeloraApp::takeOverProbeResults()
+AppTrainers::AppTrainers(DisplayPrefs& prefs, Logger& log, void* keyContext)
+    : m_Prefs(prefs), m_Log(log), m_KeyContext(keyContext)
+{
+}
+
+AppTrainers::~AppTrainers()
+{
+    DeleteTrainers();
+}
+
+KadrixBase* AppTrainers::Trainer(int slot) const
+{
+    return slot == 0 || slot == 1 ? m_kt[slot].get() : nullptr;
+}
+
+void AppTrainers::FrameTick()
+{
+    if (g_autodetectEvent) {
+        takeOverProbeResults();
+    } else {
+        keepTrainers();
+    }
+}
+
+void AppTrainers::takeOverProbeResults()
 {
     if (!g_autodetectEvent->test()) {
         return; // still probing: the trainers wait
     }
-    m_Log->log(10, 0, false, "wfso0 - 1, total time = %.3f seconds\n",
+    m_Log.log(10, 0, false, "wfso0 - 1, total time = %.3f seconds\n",
                double(uint32_t(platform::sys::nowMs() - g_startTime)) / 1000.0);
     closeAutodetect();
-    m_Log->log(10, 0, false, "wfso0 - 2\n");
+    m_Log.log(10, 0, false, "wfso0 - 2\n");
     prefsSetSection("Display");
-    m_Log->log(10, 0, false, "wo0 - 3\n");
+    m_Log.log(10, 0, false, "wo0 - 3\n");
 
     // Ports where the ergometer answered go to the slots first; only when none answered do the
     // ports that merely opened.
@@ -35,7 +60,7 @@ void PeloraApp::takeOverProbeResults()
     auto assign = [&](int32_t wanted, bool logEach) {
         for (int i = 0; i < kProbePorts && slot < 2; ++i) {
             if (logEach) {
-                m_Log->log(10, 0, false, "i = %d --- %d\n", i, g_autodetectStatus[i]);
+                m_Log.log(10, 0, false, "i = %d --- %d\n", i, g_autodetectStatus[i]);
             }
             if (g_autodetectStatus[i] == wanted) {
                 int port = i + 1;
@@ -45,7 +70,7 @@ void PeloraApp::takeOverProbeResults()
                 std::snprintf(value, sizeof value, "%d", port);
                 prefsSetSection("Display");
                 prefsWriteString(key, value);
-                m_Log->log(10, 0, false, "   setting prefs.ini: %s=%s\n", key, value);
+                m_Log.log(10, 0, false, "   setting prefs.ini: %s=%s\n", key, value);
                 ++slot;
             }
         }
@@ -59,7 +84,7 @@ void PeloraApp::takeOverProbeResults()
                                  "go to Options and correct this.",
                                  "Error", platform::ui::Buttons::Ok, platform::ui::Icon::Warning);
     }
-    m_Log->log(10, 0, true, "wo0 - 4\n");
+    m_Log.log(10, 0, true, "wo0 - 4\n");
 }
 
 namespace {
@@ -70,7 +95,7 @@ void ignoreKeypadUp(void*, int, int) {}
 
 } // namespace
 
-void PeloraApp::keepTrainers()
+void AppTrainers::keepTrainers()
 {
     if (m_HoldTrainers || m_Prefs.ports[0] == m_Prefs.ports[1]) {
         return;
@@ -88,12 +113,12 @@ void PeloraApp::keepTrainers()
             // A trainer that cannot be reached does not end the program: the slot stays empty and
             // the port is not tried again until it changes, so the link's box is shown once.
             m_FailedPorts[slot] = port;
-            m_Log->log(10, 0, true, "trainer %d: COM%d did not open\n", slot + 1, port);
+            m_Log.log(10, 0, true, "trainer %d: COM%d did not open\n", slot + 1, port);
             continue;
         }
         m_FailedPorts[slot] = 0;
         if (Decoder* decoder = trainer->GetDecoder()) {
-            decoder->m_KeyContext = this;
+            decoder->m_KeyContext = m_KeyContext;
             decoder->m_OnKeyDown = ignoreKeypadDown;
             decoder->m_OnKeyUp = ignoreKeypadUp;
             decoder->m_RiderId = 0;
@@ -104,24 +129,24 @@ void PeloraApp::keepTrainers()
                 user->SetHrLimits(static_cast<float>(trainer->m_LowerHr), static_cast<float>(trainer->m_UpperHr));
             }
         }
-        m_kt[slot] = trainer.release();
+        m_kt[slot] = std::move(trainer);
     }
 }
 
-void PeloraApp::deleteTrainers()
+void AppTrainers::DeleteTrainers()
 {
     for (int slot = 0; slot < 2; ++slot) {
         if (m_kt[slot]) {
-            m_Log->log(10, 0, false, "deleting m_kt %d\n", slot);
-            delete std::exchange(m_kt[slot], nullptr);
-            m_Log->log(10, 0, false, "deleted m_kt %d\n", slot);
+            m_Log.log(10, 0, false, "deleting m_kt %d\n", slot);
+            m_kt[slot].reset();
+            m_Log.log(10, 0, false, "deleted m_kt %d\n", slot);
         }
     }
 }
 
-void PeloraApp::UpdateTrainers(uint32_t raceTimeMs, bool paused)
+void AppTrainers::UpdateTrainers(uint32_t raceTimeMs, bool paused)
 {
-    for (KadrixBase* trainer : m_kt) {
+    for (const std::unique_ptr<KadrixBase>& trainer : m_kt) {
         if (trainer) {
             trainer->Update(raceTimeMs, paused);
         }

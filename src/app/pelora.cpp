@@ -38,13 +38,15 @@ uint32_t g_skinColors[kSkinTones] = {
 };
 float g_skinIntensities[kSkinTones] = {1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.85f};
 char g_versionText[32] = "";
-PeloraApp* g_peloraApp = nullptr;
 
 namespace {
 
 const char* const kColorDefaults[kSkinTones] = {"245, 217, 190", "244, 188, 165", "200, 156, 127",
                                                 "159, 114, 81",  "100, 64, 56",   "230, 196, 127"};
 const char* const kIntensityDefaults[kSkinTones] = {"1.0", ".9", ".8", ".7", ".6", ".85"};
+
+// The application, made and deleted here.
+std::unique_ptr<PeloraApp> g_app;
 
 // Where the crash reporter appends: fixed before anything can crash, read in the handler.
 char g_crashLogPath[4096] = "";
@@ -253,8 +255,7 @@ void shutdown()
     logProcessTimes();
     Ini("dynavor.ini").SetBool("options", "autodetect", g_autodetect);
     closeAutodetect();
-    delete g_peloraApp;
-    g_peloraApp = nullptr;
+    g_app.reset();
     delete g_mainLog;
     g_mainLog = nullptr;
 }
@@ -313,10 +314,9 @@ int programMain(int argc, char** argv)
         setProgramFolders();
         std::vector<char*> words = commandWords(argc, argv);
 
-        g_app = nullptr;
         mainLog("creating pa\n");
         try {
-            g_peloraApp = new PeloraApp(words.data());
+            g_app = std::make_unique<PeloraApp>(words.data());
         } catch (long code) {
             if (code != 1) { // 1: the application has said why already
                 char text[64];
@@ -327,7 +327,7 @@ int programMain(int argc, char** argv)
             shutdown();
             return 1;
         }
-        int result = g_peloraApp->Run();
+        int result = g_app->Run();
         mainLog("_pelora exit 1\n");
         mainLog("_pelora exit 2\n");
         shutdown();

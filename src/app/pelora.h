@@ -29,7 +29,6 @@ extern int32_t g_checkTimeout;                    // ms the probe waits for an a
 extern uint32_t g_skinColors[kSkinTones];         // 0x00BBGGRR
 extern float g_skinIntensities[kSkinTones];
 extern char g_versionText[32];                    // "1.0 Dec/18/2008 10:25" (the build's date)
-extern PeloraApp* g_peloraApp;                    // the application, owned here
 
 // The whole program; the exit status is 0 after a normal end and 1 after an error.
 int programMain(int argc, char** argv);
@@ -48,8 +47,8 @@ void setProgramFolders();
 int logSystemInfo();
 // The CPU-time table of this process into the main log.
 void logProcessTimes();
-// The common end: CPU times, autodetect written back, the probe stopped, the application and
-// the main log deleted.
+// The common end: CPU times, autodetect written back, the probe stopped, the application (which
+// start-up alone owns) and the main log deleted.
 void shutdown();
 
 // The report's name of an exception code; "Unknown Unhandled exception" for others.

@@ -35,9 +35,6 @@ using platform::window::Message;
 using platform::window::MessageType;
 using platform::window::SizeKind;
 
-PeloraApp* g_app = nullptr;
-_Course* g_course = nullptr;
-
 namespace {
 
 constexpr const char* kServerDefault = "localhost:4747";
@@ -53,41 +50,46 @@ unsigned long hex(long code)
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction
 
+CourseSession::CourseSession() = default;
+CourseSession::~CourseSession() = default;
+
 PeloraApp::PeloraApp(char** args)
+    : m_Log(std::make_unique<Logger>("pa.log")),
+      m_Trainers(std::make_unique<AppTrainers>(m_Prefs, *m_Log, this)),
+      m_Services{m_Input, m_Clock, m_Switches, *m_Trainers, *this, *this, *this, m_Scene, m_Course}
 {
     // A construction that fails takes down what it had built before the failure goes on.
     try {
         m_LastUpdate = sys::nowMs();
-        g_app = this;
         m_Width = 640;
         m_Height = 480;
         m_FullScreen = false;
-        m_FullScreenAllowed = true;
-        m_FullScreenWish = false;
+        m_Switches = {};
         for (char** word = args; word && *word; ++word) {
             if (compareNoCase(*word, "window") == 0) {
                 m_WindowedStart = true;
             }
         }
 
-        m_Log = new Logger("pa.log");
-        g_appLog = m_Log;
+        g_appLog = m_Log.get();
+        g_riderPrefs = &m_RiderPrefs;
 
         LoadDisplayPrefs();
         if (m_FullScreen) {
-            m_FullScreenWish = true;
+            m_Switches.m_FullScreenWish = true;
         }
 
-        m_Ini = new Ini("dynavor.ini");
+        m_Ini = std::make_unique<Ini>("dynavor.ini");
         std::snprintf(m_Server, sizeof m_Server, "%s", m_Ini->GetString("options", "server", kServerDefault, true));
 
-        g_currentOwnerId = 0;
+        m_Scene.currentOwnerId = 0;
         m_Log->log(10, 0, false, "title = %s\n", m_Title);
 
-        m_EmptyState = m_State = new State(this);
-        m_State->AddRef();
+        m_EmptyState.reset(new State(m_Services));
+        m_EmptyState->AddRef();
+        m_State.reset(m_EmptyState.get());
 
-        m_CursorTex = loadSharedTexture(kCursorTexture, 1, 0);
+        m_CursorTex.reset(loadSharedTexture(m_Scene, kCursorTexture, 1, 0));
         m_Margins = {};
 
         loadLandscapes();
@@ -170,48 +172,39 @@ void PeloraApp::teardown()
         m_Log->write("deferred3 = %ld\n", long(m_Scheduler.renderTicksDeferred()));
         m_Log->write("not deferred 3 = %ld\n", long(m_Scheduler.renderTicksPosted()));
     }
-    deleteTrainers();
+    // The reverse of the order of making, with the log's milestones between.
+    m_Trainers.reset();
     if (m_Log) {
         m_Log->log(10, 0, false, "pa end 2\n");
     }
-    if (g_riderCourse == g_course) {
+    if (g_riderCourse == m_Course.course.get()) {
         g_riderCourse = nullptr;
     }
-    delete g_course;
-    g_course = nullptr;
-    if (m_CursorTex) {
-        m_CursorTex->Release();
-        m_CursorTex = nullptr;
-    }
+    m_Course.course.reset();
+    m_CursorTex.reset();
     // Each pointer is cleared before its state goes, so nothing reaches a state being destroyed.
-    if (State* state = std::exchange(m_State, nullptr)) {
+    if (State* state = m_State.release()) {
         state->Release();
     }
-    if (State* next = std::exchange(m_NextState, nullptr)) {
+    if (State* next = m_NextState.release()) {
         next->Release();
     }
-    delete g_sortedTri;
-    g_sortedTri = nullptr;
-    delete m_Fader;
-    m_Fader = nullptr;
-    delete m_Font;
-    m_Font = nullptr;
+    m_Scene.sortedTri.reset();
+    m_Fader.reset();
+    m_Scene.uiFont.reset();
     m_Landscapes.clear();
     if (m_Log) {
         m_Log->log(10, 0, false, "pa end 3\n");
     }
-    D3DBase::DeleteDeviceObjectsAll();
+    D3DBase::DeleteDeviceObjectsAll(m_Scene);
     m_Boxes.reset();
     m_UiHost.reset(); // before the GL context its font texture lives in
     Cleanup3DEnvironment();
     m_GlContext.reset();
     m_Loop.reset();
     m_Window.reset();
-    if (State* empty = std::exchange(m_EmptyState, nullptr)) {
-        empty->Release();
-    }
-    delete m_Ini;
-    m_Ini = nullptr;
+    m_EmptyState.reset();
+    m_Ini.reset();
     if (m_Ready) {
         prefsSetSection("Display");
         prefsWriteBool("fullscreen", m_FullScreen, "ON", "OFF");
@@ -222,12 +215,10 @@ void PeloraApp::teardown()
     if (g_riderPrefs == &m_RiderPrefs) {
         g_riderPrefs = nullptr;
     }
-    g_appLog = nullptr;
-    delete m_Log;
-    m_Log = nullptr;
-    if (g_app == this) {
-        g_app = nullptr;
+    if (g_appLog == m_Log.get()) {
+        g_appLog = nullptr;
     }
+    m_Log.reset();
 }
 
 void PeloraApp::loadLandscapes()
@@ -259,14 +250,14 @@ void PeloraApp::loadLandscapes()
 long PeloraApp::OneTimeSceneInit()
 {
     m_Log->log(10, 0, false, "one time scene init\n");
-    g_currentOwnerId = 0;
+    m_Scene.currentOwnerId = 0;
     LoadDisplayPrefs();
     m_Log->log(10, 0, false, "open kadrixs...\n");
     m_Log->log(10, 0, false, "...open kadrixs\n");
 
-    m_Font = new HQFont("Arial", 15, HQFont::kBold);
+    m_Scene.uiFont = std::make_unique<HQFont>(m_Scene, "Arial", 15, HQFont::kBold);
 
-    m_Fader = new SolidBackdrop(0.0f, 0.0f, 640.0f, 480.0f);
+    m_Fader = std::make_unique<SolidBackdrop>(m_Scene, 0.0f, 0.0f, 640.0f, 480.0f);
     m_Log->log(10, 0, false, "otsi_1\n");
     m_Fader->SetRenderGroup(6);
     m_Fader->SetStartColor(0xFF000000u);
@@ -276,10 +267,10 @@ long PeloraApp::OneTimeSceneInit()
     m_Fader->Hide();
 
     m_Log->log(10, 0, false, "otsi_2\n");
-    std::snprintf(m_CourseFile, sizeof m_CourseFile, "%s", ".\\Courses\\Lastcrs.3dc");
+    std::snprintf(m_Course.m_CourseFile, sizeof m_Course.m_CourseFile, "%s", ".\\Courses\\Lastcrs.3dc");
     m_Log->log(10, 0, false, "otsi_4\n");
-    g_course = new _Course(false);
-    g_riderCourse = g_course;
+    m_Course.course = std::make_unique<_Course>(false);
+    g_riderCourse = m_Course.course.get();
     m_Log->log(10, 0, false, "otsi_5\n");
     // The intro comes with its own screen; until then the program starts in the empty state.
     m_Log->log(10, 0, false, "otsi_6\n");
@@ -365,7 +356,7 @@ long PeloraApp::mainmsgproc(const Message& message)
         break;
     case MessageType::Close:
         m_Log->log(10, 0, false, "mainmsgproc close\n");
-        SetState(m_EmptyState);
+        SetState(m_EmptyState.get());
         Cleanup3DEnvironment();
         m_Loop->postQuit(0);
         return 0;
@@ -387,11 +378,11 @@ long PeloraApp::msgproc(const Message& message)
 {
     switch (message.type) {
     case MessageType::KeyDown:
-        if (message.key == vk::F12 && m_FullScreenAllowed) {
-            m_FullScreenWish = !m_FullScreenWish;
+        if (message.key == vk::F12 && m_Switches.m_FullScreenAllowed) {
+            m_Switches.m_FullScreenWish = !m_Switches.m_FullScreenWish;
         } else {
-            m_KeyPressed = true;
-            m_LastKey = message.key;
+            m_Input.m_KeyPressed = true;
+            m_Input.m_LastKey = message.key;
         }
         break;
     case MessageType::Command:
@@ -402,20 +393,20 @@ long PeloraApp::msgproc(const Message& message)
         }
         break;
     case MessageType::LeftDown:
-        m_LeftDownPos = {message.x, message.y};
-        m_LeftDown = m_LeftClick = true;
+        m_Input.m_LeftDownPos = {message.x, message.y};
+        m_Input.m_LeftDown = m_Input.m_LeftClick = true;
         break;
     case MessageType::LeftUp:
-        m_LeftUpPos = {message.x, message.y};
-        m_LeftDown = false;
+        m_Input.m_LeftUpPos = {message.x, message.y};
+        m_Input.m_LeftDown = false;
         break;
     case MessageType::RightDown:
-        m_RightDownPos = {message.x, message.y};
-        m_RightDown = m_RightClick = true;
+        m_Input.m_RightDownPos = {message.x, message.y};
+        m_Input.m_RightDown = m_Input.m_RightClick = true;
         break;
     case MessageType::RightUp:
-        m_RightUpPos = {message.x, message.y};
-        m_RightDown = false;
+        m_Input.m_RightUpPos = {message.x, message.y};
+        m_Input.m_RightDown = false;
         break;
     case MessageType::FrameTick: {
         if (m_Ready) {
@@ -455,11 +446,7 @@ long PeloraApp::OnFrameTick()
 
 long PeloraApp::FrameMove()
 {
-    if (g_autodetectEvent) {
-        takeOverProbeResults();
-    } else {
-        keepTrainers();
-    }
+    m_Trainers->FrameTick();
     if (m_Relayout && m_Active) {
         LayoutWindows();
         m_Relayout = false;
@@ -471,7 +458,7 @@ long PeloraApp::FrameMove()
         }
         m_Recreate = false;
     }
-    if (m_LastKey == vk::Escape) {
+    if (m_Input.m_LastKey == vk::Escape) {
         m_Log->log(10, 0, false, "escape\n");
         m_Loop->postQuit(0);
         return 0;
@@ -482,26 +469,26 @@ long PeloraApp::FrameMove()
     if (elapsed < uint32_t(m_Prefs.m_MinFrameMs)) {
         return 0;
     }
-    m_FrameMs = int32_t(elapsed);
-    m_FrameSec = float(elapsed) / 1000.0f;
-    m_LastUpdate = m_FrameTime = now;
+    m_Clock.m_FrameMs = int32_t(elapsed);
+    m_Clock.m_FrameSec = float(elapsed) / 1000.0f;
+    m_LastUpdate = m_Clock.m_FrameTime = now;
 
     if (m_StateTicks == 0) {
-        g_texManager.RestoreAll();
+        m_Scene.texManager.RestoreAll();
         if (!m_State->Enter()) {
-            SetState(m_EmptyState);
+            SetState(m_EmptyState.get());
             m_State->Enter();
         }
         m_State->AfterEnter();
     }
     ++m_StateTicks;
-    m_Fader->FrameMove(m_FrameMs);
+    m_Fader->FrameMove(m_Clock.m_FrameMs);
 
     m_State->update();
-    m_RightClick = false;
-    m_LeftClick = false;
+    m_Input.m_RightClick = false;
+    m_Input.m_LeftClick = false;
 
-    bool fullScreen = m_FullScreenAllowed ? m_FullScreenWish : false;
+    bool fullScreen = m_Switches.m_FullScreenAllowed ? m_Switches.m_FullScreenWish : false;
     if (fullScreen != m_FullScreen) {
         m_FullScreen = fullScreen;
         Initialize3DEnvironment();
@@ -515,7 +502,7 @@ long PeloraApp::FrameMove()
         if (m_State->IsLeft()) {
             m_State->Left();
             m_State->m_Leaving = false;
-            SetState(m_NextState);
+            SetState(m_NextState.get());
         }
     }
     return 0;
@@ -532,7 +519,7 @@ long PeloraApp::OnRenderTick()
         return 0;
     }
     uint32_t count = m_Scheduler.timerCount();
-    if (!m_Unthrottled) {
+    if (!m_Switches.m_Unthrottled) {
         if (uint32_t(count - uint32_t(m_LastRenderCount)) < 30) {
             return 0;
         }
@@ -559,16 +546,16 @@ long PeloraApp::Render()
     ++m_FrameCount;
     uint32_t count = m_Scheduler.timerCount();
     if (uint32_t(count - uint32_t(m_FpsTime)) >= 1000) {
-        m_Fps = m_FrameCount;
+        m_Clock.m_Fps = m_FrameCount;
         m_FrameCount = 0;
         m_FpsTime = int32_t(count);
     }
-    if (!D3DBase::RestorePending()) {
+    if (!D3DBase::RestorePending(m_Scene)) {
         return 0;
     }
-    D3DBase::BeginFrame();
-    if (g_sortedTri) {
-        g_sortedTri->Clear();
+    D3DBase::BeginFrame(m_Scene);
+    if (m_Scene.sortedTri) {
+        m_Scene.sortedTri->Clear();
     }
     return m_State->Render();
 }
@@ -582,15 +569,12 @@ bool PeloraApp::SetState(State* state)
         return false;
     }
     state->AddRef();
-    if (m_State) {
-        m_State->Left();
-        m_State->Release();
+    if (State* old = m_State.release()) {
+        old->Left();
+        old->Release();
     }
-    m_State = state;
-    if (m_NextState) {
-        m_NextState->Release();
-        m_NextState = nullptr;
-    }
+    m_State.reset(state);
+    m_NextState.reset();
     m_StateTicks = 0;
     m_SkipRenders = std::max(m_SkipRenders, 1);
     return true;
@@ -598,13 +582,10 @@ bool PeloraApp::SetState(State* state)
 
 bool PeloraApp::SetNextState(State* state)
 {
-    if (m_NextState) {
-        m_NextState->Release();
+    if (state) {
+        state->AddRef();
     }
-    m_NextState = state;
-    if (m_NextState) {
-        m_NextState->AddRef();
-    }
+    m_NextState.reset(state);
     return true;
 }
 
@@ -641,10 +622,11 @@ void PeloraApp::SetMargins(int32_t left, int32_t right, int32_t top, int32_t bot
 
 const char* PeloraApp::CourseName()
 {
-    if (!g_course || g_course->Name().empty()) {
+    const _Course* course = m_Course.course.get();
+    if (!course || course->Name().empty()) {
         return nullptr;
     }
-    std::snprintf(m_CourseName, sizeof m_CourseName, "%s", g_course->Name().c_str());
+    std::snprintf(m_CourseName, sizeof m_CourseName, "%s", course->Name().c_str());
     return m_CourseName;
 }
 
@@ -696,7 +678,7 @@ void PeloraApp::PrevLandscape()
 
 void PeloraApp::LoadDisplayPrefs()
 {
-    loadDisplayPrefs(m_Prefs, m_FullScreen, m_Log);
+    loadDisplayPrefs(m_Prefs, m_FullScreen, m_Log.get());
 }
 
 void PeloraApp::SaveDisplayPrefs()

@@ -1,37 +1,35 @@
 #pragma once
 // The one application object. It owns the program's window and its message loop, the tick
 // scheduler that paces the program (a frame tick every 10 ms for the logic, a render tick every
-// 30 ms for the drawing), the routing of window messages, the input fields the states poll, the
-// state machine of PeloraApp::State objects, the two trainers of the real ergometers, the list
-// of landscapes, the display preferences, the UI font, the fade layer, the cameras and the
-// rendering context. All of it runs on the GUI thread.
+// 30 ms for the drawing), the routing of window messages, the input of the frame, the state
+// machine of the program's screens, the trainer slots, the landscapes and display preferences,
+// the scene context with its UI font, the fade layer, the cameras and the rendering context. All
+// of it runs on the GUI thread.
 //
-// The states read the input members directly and clear the keys themselves: m_LastKey and
-// m_KeyPressed, the one-shot clicks m_LeftClick and m_RightClick (cleared after each state
-// update), the positions (640x480 units), m_FrameTime (the ride clock), m_FrameMs.
+// The screens see it only through its services (app/appservices.h), which it implements or owns;
+// everything it owns is held by a smart pointer or by value, declared in the order of making, and
+// taken down in the reverse order by one teardown (also when construction fails).
 
-#include "app/displayprefs.h"
-#include "foundation/ref.h"
+#include "app/appservices.h"
+#include "app/appstate.h"
+#include "app/apptrainers.h"
 #include "platform/gfx/device.h"
-#include "platform/gfx/image.h"
 #include "platform/window/message.h"
 #include "platform/window/tickscheduler.h"
 #include "platform/window/window.h"
 #include "ride/riderhooks.h"
 #include "scene/camera.h"
+#include "scene/scenecontext.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-class HQFont;
 class Ini;
-class KadrixBase;
 class Logger;
 class SolidBackdrop;
 class Tex;
-class _Course;
 
 namespace platform::gfx {
 class GlContext;
@@ -53,23 +51,16 @@ inline constexpr long kENotImpl = int32_t(0x80004001);
 inline constexpr int CMD_EXIT = 40006;
 inline constexpr int CMD_UNDO_LEG = 1119;
 
-struct LandscapeEntry {
-    char name[64] = {};                                   // a sub-folder of Data
-    std::shared_ptr<platform::gfx::Image> preview;        // its Race.bmp
-};
-
-struct AppPoint {
-    int32_t x = 0;
-    int32_t y = 0;
-};
-
 struct AppMargins {
     int32_t left = 0, right = 0, top = 0, bottom = 0;
 };
 
-class PeloraApp : private platform::window::MessageHandler {
+class PeloraApp : public AppPreferences,
+                  public AppScreen,
+                  public StateMachine,
+                  private platform::window::MessageHandler {
 public:
-    class State;
+    using State = AppState;
 
     static constexpr const char* kTitle = "Dynavor 3D Version 1";
 
@@ -89,10 +80,13 @@ public:
     virtual long InvalidateDeviceObjects();
     virtual long DeleteDeviceObjects();
     virtual long FinalCleanup();
-    virtual bool SetState(State* state);
-    virtual bool SetNextState(State* state);
+    bool SetState(State* state) override;
+    bool SetNextState(State* state) override;
     // Common window procedure (every message the main and draw handlers pass on).
     virtual long msgproc(const platform::window::Message& message);
+
+    // What the screens are given.
+    AppServices& Services() { return m_Services; }
 
     // Runs the message loop until the quit request; returns its code.
     int Run();
@@ -101,108 +95,64 @@ public:
     bool ProcessMessages();
     // Every waiting message without the accelerator table; true (leaving it pending) at the quit
     // request, false when the queue is empty.
-    bool PumpMessages();
+    bool PumpMessages() override;
 
     long OnFrameTick();
     long OnRenderTick();
     void LayoutWindows();
     void SetMargins(int32_t left, int32_t right, int32_t top, int32_t bottom);
+    // The course's name; null when it has none.
     const char* CourseName();
-    void UpdateTrainers(uint32_t raceTimeMs, bool paused);
 
-    LandscapeEntry* FindLandscape(const char* name);
-    int LandscapeIndex(const char* name);
-    LandscapeEntry* LandscapeAt(int index);
-    void NextLandscape();
-    void PrevLandscape();
-    const std::vector<LandscapeEntry>& Landscapes() const { return m_Landscapes; }
+    // --- AppPreferences ---------------------------------------------------------------------------
+    DisplayPrefs& Prefs() override { return m_Prefs; }
+    void LoadDisplayPrefs() override;
+    void SaveDisplayPrefs() override;
+    const std::vector<LandscapeEntry>& Landscapes() const override { return m_Landscapes; }
+    LandscapeEntry* FindLandscape(const char* name) override;
+    int LandscapeIndex(const char* name) override;
+    LandscapeEntry* LandscapeAt(int index) override;
+    void NextLandscape() override;
+    void PrevLandscape() override;
 
-    void LoadDisplayPrefs();
-    void SaveDisplayPrefs();
-
-    // Rendering context.
+    // --- AppScreen and the rendering context ------------------------------------------------------
+    SolidBackdrop& Fader() override { return *m_Fader; }
+    Camera& DefaultCamera() override { return m_Camera; }
+    Camera& SceneCamera() override { return m_SceneCamera; }
+    void SetDefaultRenderStates() override;
+    bool BeginFrame() override;
+    bool EndFrame() override;
+    void DrawCursor() override;
+    uint32_t TimerCount() const override { return m_Scheduler.timerCount(); }
+    bool IsFullScreen() const override { return m_FullScreen; }
     long Initialize3DEnvironment();
     void Cleanup3DEnvironment();
-    void SetDefaultRenderStates();
-    bool BeginFrame();
-    bool EndFrame();
-    void DrawCursor();
     void BeginGdiDialog();
     void EndGdiDialog();
     long SetFullScreen(bool on);
 
-    // The message loop and the window (tests and the program's own modal loops).
+    // --- the parts, for the program's own modal loops and for tests -------------------------------
     platform::window::MessageLoop& Loop() { return *m_Loop; }
     platform::window::Window* GetWindow() { return m_Window.get(); }
     platform::window::TickScheduler& Scheduler() { return m_Scheduler; }
     platform::gfx::Device* GetDevice() { return m_Device.get(); }
     platform::ui::ImGuiHost* GetUiHost() { return m_UiHost.get(); }
-    uint32_t TimerCount() const { return m_Scheduler.timerCount(); }
+    Logger& Log() { return *m_Log; }
     // The one-shot clicks as the riders read them (the demo rider is steered with them).
     RiderClicks* Clicks() { return &m_Clicks; }
+    AppTrainers& Trainers() { return *m_Trainers; }
 
-    // --- members the states and other parts read ------------------------------------------
-
-    char m_Server[32] = {};
-    int32_t m_FpsTime = 0;
-    Ini* m_Ini = nullptr;
-    Logger* m_Log = nullptr;
-    int32_t m_Fps = 0;
-    int32_t m_FrameCount = 0;
-    bool m_HoldTrainers = false;
-    const char* m_Title = kTitle;
-
-    std::unique_ptr<platform::gfx::GlContext> m_GlContext;
-    std::unique_ptr<platform::gfx::Device> m_Device; // the rendering context; null when none
-    platform::gfx::StateBlockHandle m_StateBlock = 0;
-
-    bool m_Recreate = false;
-    bool m_Relayout = false;
-    bool m_Active = false;
-    bool m_Ready = false;
-    platform::window::Area m_WindowRect;
-    platform::window::Area m_ClientRect;
-    int32_t m_SkipRenders = 0;
-    int32_t m_Width = 640;
-    int32_t m_Height = 480;
-
-    State* m_State = nullptr;
-    State* m_NextState = nullptr;
-    State* m_EmptyState = nullptr;
-    int32_t m_StateTicks = 0;
-
-    uint32_t m_LastUpdate = 0;
-    uint32_t m_FrameTime = 0;
-    int32_t m_FrameMs = 0;
-    float m_FrameSec = 0.0f;
-    KadrixBase* m_kt[2] = {nullptr, nullptr};
-    Camera m_Camera;
-
-    bool m_LeftClick = false;
-    bool m_LeftDown = false;
-    AppPoint m_LeftDownPos, m_LeftUpPos;
-    bool m_RightClick = false;
-    bool m_RightDown = false;
-    AppPoint m_RightDownPos, m_RightUpPos;
-
-    bool m_FullScreen = false;
-    bool m_FullScreenAllowed = true;
-    bool m_FullScreenWish = false;
-    Tex* m_CursorTex = nullptr;
-    SolidBackdrop* m_Fader = nullptr;
-    char m_CourseFile[260] = {};
-    Camera m_SceneCamera;
-    DisplayPrefs m_Prefs;
-    AppMargins m_Margins;
-    std::vector<LandscapeEntry> m_Landscapes;
-    bool m_GdiClipperSet = false;
-    bool m_KeyPressed = false;
-    int32_t m_LastKey = 0;
-    HQFont* m_Font = nullptr;
-    bool m_Quitting = false;
-    int32_t m_LastRenderCount = 0;
-    bool m_Unthrottled = false;
-    char m_CourseName[256] = {};
+    State* CurrentState() const { return m_State.get(); }
+    State* QueuedState() const { return m_NextState.get(); }
+    State* EmptyState() const { return m_EmptyState.get(); }
+    // State ticks since the last switch (0: the next tick enters the state).
+    int32_t StateTicks() const { return m_StateTicks; }
+    int32_t SkipRenders() const { return m_SkipRenders; }
+    bool Quitting() const { return m_Quitting; }
+    bool Active() const { return m_Active; }
+    int32_t Width() const { return m_Width; }
+    int32_t Height() const { return m_Height; }
+    const char* Server() const { return m_Server; }
 
 private:
     void handleMessage(const platform::window::Message& message) override;
@@ -213,75 +163,73 @@ private:
     // The accelerator table: Esc -> CMD_EXIT, Delete -> CMD_UNDO_LEG.
     bool translateAccelerator(platform::window::Message& message);
     void closeMainWindow();
-    void takeOverProbeResults();
-    void keepTrainers();
-    void deleteTrainers();
     void loadLandscapes();
     long present();
 
+    // --- owned, in the order of making (torn down in the reverse order) --------------------------
+    std::unique_ptr<Logger> m_Log; // "pa.log"
+    std::unique_ptr<Ini> m_Ini;    // "dynavor.ini"
     platform::window::TickScheduler m_Scheduler;
+    FrameInput m_Input;
+    FrameClock m_Clock;
+    DisplaySwitches m_Switches;
+    DisplayPrefs m_Prefs;
+    std::vector<LandscapeEntry> m_Landscapes;
+    SceneContext m_Scene;
+    Camera m_Camera;
+    Camera m_SceneCamera;
+    std::unique_ptr<State, RefRelease> m_EmptyState;
     std::unique_ptr<platform::window::Window> m_Window;
     std::unique_ptr<platform::window::MessageLoop> m_Loop;
+    std::unique_ptr<platform::gfx::GlContext> m_GlContext;
+    std::unique_ptr<platform::gfx::Device> m_Device; // the rendering context; null when none
     std::unique_ptr<platform::ui::ImGuiHost> m_UiHost;
     std::unique_ptr<platform::ui::ImGuiMessageBoxes> m_Boxes;
+    std::unique_ptr<SolidBackdrop> m_Fader;
+    std::unique_ptr<Tex, RefRelease> m_CursorTex;
+    CourseSession m_Course;
+    std::unique_ptr<State, RefRelease> m_State;
+    std::unique_ptr<State, RefRelease> m_NextState;
+    std::unique_ptr<AppTrainers> m_Trainers;
+    AppServices m_Services;
+
+    // --- the rest of the application's state -----------------------------------------------------
     platform::ui::MessageBoxService* m_PreviousBoxes = nullptr;
+    platform::gfx::StateBlockHandle m_StateBlock = 0;
+    char m_Server[32] = {};
+    const char* m_Title = kTitle;
+    char m_CourseName[256] = {};
+    int32_t m_FpsTime = 0;
+    int32_t m_FrameCount = 0;
+    int32_t m_LastRenderCount = 0;
+    uint32_t m_LastUpdate = 0;
+    int32_t m_StateTicks = 0;
+    int32_t m_SkipRenders = 0;
+    int32_t m_Width = 640;
+    int32_t m_Height = 480;
+    platform::window::Area m_WindowRect;
+    platform::window::Area m_ClientRect;
+    AppMargins m_Margins;
+    bool m_Recreate = false;
+    bool m_Relayout = false;
+    bool m_Active = false;
+    bool m_Ready = false;
+    bool m_FullScreen = false;
+    bool m_GdiClipperSet = false;
+    bool m_Quitting = false;
     bool m_TearingDown = false;
     bool m_WindowedStart = false;
-    int32_t m_FailedPorts[2] = {0, 0}; // ports whose trainer did not open; tried again once changed
 
     // What the riders read of the application: its clicks and the race-log preference.
     struct ClicksView : RiderClicks {
-        const PeloraApp* app;
-        explicit ClicksView(const PeloraApp* a) : app(a) {}
-        bool LeftClicked() const override { return app->m_LeftClick; }
-        bool RightClicked() const override { return app->m_RightClick; }
-    } m_Clicks{this};
+        const FrameInput* input;
+        explicit ClicksView(const FrameInput* i) : input(i) {}
+        bool LeftClicked() const override { return input->m_LeftClick; }
+        bool RightClicked() const override { return input->m_RightClick; }
+    } m_Clicks{&m_Input};
     struct PrefsView : RiderPrefs {
-        const PeloraApp* app;
-        explicit PrefsView(const PeloraApp* a) : app(a) {}
-        bool WriteCsv() const override { return app->m_Prefs.Write_CSV; }
-    } m_RiderPrefs{this};
+        const DisplayPrefs* prefs;
+        explicit PrefsView(const DisplayPrefs* p) : prefs(p) {}
+        bool WriteCsv() const override { return prefs->Write_CSV; }
+    } m_RiderPrefs{&m_Prefs};
 };
-
-// A screen of the program: intro, title, editor, ride, or the empty fallback that shows
-// "NO STATE!". Reference counted: the application holds one reference for the current state,
-// one for the queued state and a permanent one for the empty state.
-class PeloraApp::State : public Ref {
-public:
-    // Takes a new owner id (which becomes current, so the render nodes the derived constructor
-    // makes carry it).
-    explicit State(PeloraApp* app);
-    ~State() override;
-
-    // Whether the state can run; false means it is not switched to.
-    virtual bool Init();
-    // Starts the fade-in; the base returns false.
-    virtual bool Enter();
-    // Starts the fade-out; true.
-    virtual bool BeginLeave();
-    // The fade-out has finished (the fader is at level 0 or below).
-    virtual bool IsLeft();
-    // The last chance to tidy up; called twice on a switch after a fade, so safe to repeat.
-    virtual void Left();
-    virtual int update();
-    // The "NO STATE!" screen.
-    virtual int Render();
-    // Offered every window message; non-zero when handled.
-    virtual long msgproc(const platform::window::Message& message);
-    virtual int AfterEnter();
-
-    // The leave sequence of the frame tick in one step: BeginLeave once, then Left and true once
-    // IsLeft holds.
-    bool StepLeave();
-
-    PeloraApp* m_App;
-    bool m_Leaving = false;
-    bool m_RideToggle = false;
-    int32_t m_RideValue = -1;
-    int32_t m_Id;
-};
-
-// The application; set at the start of its constructor.
-extern PeloraApp* g_app;
-// The one course, made by the application.
-extern _Course* g_course;

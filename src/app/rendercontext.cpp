@@ -55,7 +55,7 @@ long PeloraApp::Initialize3DEnvironment()
             // The screen would not switch: carry on in the window.
             m_Log->log(10, 0, false, "iev full screen refused, windowed: %s\n", platform::window::Window::lastError().c_str());
             m_FullScreen = false;
-            m_FullScreenWish = false;
+            m_Switches.m_FullScreenWish = false;
         }
     }
     if (!m_FullScreen) {
@@ -104,16 +104,15 @@ void PeloraApp::Cleanup3DEnvironment()
 
 long PeloraApp::InitDeviceObjects()
 {
-    D3DBase::InitDeviceObjectsAll(m_Device.get());
+    D3DBase::InitDeviceObjectsAll(m_Scene, m_Device.get());
     return 0;
 }
 
 long PeloraApp::RestoreDeviceObjects()
 {
     // A restore without an invalidate before it must not leave a second queue behind.
-    delete g_sortedTri;
-    g_sortedTri = new SortedTri;
-    D3DBase::RestoreDeviceObjectsAll();
+    m_Scene.sortedTri = std::make_unique<SortedTri>(m_Scene);
+    D3DBase::RestoreDeviceObjectsAll(m_Scene);
     m_Device->setTransform(TransformType::World, matrixIdentity());
     m_Camera.SetViewport(0, 0, 640, 480, 0.0f, 1.0f);
     m_Camera.SetNear(0.1f);
@@ -141,25 +140,24 @@ long PeloraApp::RestoreDeviceObjects()
 
 long PeloraApp::InvalidateDeviceObjects()
 {
-    delete g_sortedTri;
-    g_sortedTri = nullptr;
+    m_Scene.sortedTri.reset();
     if (m_Device && m_StateBlock) {
         m_Device->deleteStateBlock(m_StateBlock);
     }
     m_StateBlock = 0;
-    D3DBase::InvalidateDeviceObjectsAll();
+    D3DBase::InvalidateDeviceObjectsAll(m_Scene);
     return 0;
 }
 
 long PeloraApp::DeleteDeviceObjects()
 {
-    D3DBase::DeleteDeviceObjectsAll();
+    D3DBase::DeleteDeviceObjectsAll(m_Scene);
     return 0;
 }
 
 long PeloraApp::FinalCleanup()
 {
-    D3DBase::DeleteDeviceObjectsAll();
+    D3DBase::DeleteDeviceObjectsAll(m_Scene);
     return 0;
 }
 
@@ -172,12 +170,12 @@ void PeloraApp::SetDefaultRenderStates()
 
 bool PeloraApp::BeginFrame()
 {
-    if (!m_Device || !D3DBase::RestorePending()) {
+    if (!m_Device || !D3DBase::RestorePending(m_Scene)) {
         return false;
     }
-    D3DBase::BeginFrame();
-    if (g_sortedTri) {
-        g_sortedTri->Clear();
+    D3DBase::BeginFrame(m_Scene);
+    if (m_Scene.sortedTri) {
+        m_Scene.sortedTri->Clear();
     }
     return true;
 }
@@ -208,7 +206,8 @@ void PeloraApp::DrawCursor()
     float py = area.height > 0 ? float(pixelY) * float(m_Device->height()) / float(area.height) : float(pixelY);
     px -= 2.0f;
     py -= 2.0f;
-    D3DBase::DrawTexturedQuadPixels({px, py, px + 32.0f, py + 32.0f, 0xFFFFFFFFu, m_CursorTex, 0.0f, 0.0f, 1.0f, 1.0f, true});
+    D3DBase::DrawTexturedQuadPixels(m_Scene,
+                                    {px, py, px + 32.0f, py + 32.0f, 0xFFFFFFFFu, m_CursorTex.get(), 0.0f, 0.0f, 1.0f, 1.0f, true});
 }
 
 void PeloraApp::BeginGdiDialog()
@@ -227,7 +226,7 @@ void PeloraApp::EndGdiDialog()
 
 long PeloraApp::SetFullScreen(bool on)
 {
-    if (on != m_FullScreen && (m_FullScreenAllowed || !on)) {
+    if (on != m_FullScreen && (m_Switches.m_FullScreenAllowed || !on)) {
         m_FullScreen = on;
         return Initialize3DEnvironment();
     }

@@ -7,9 +7,6 @@
 
 using platform::gfx::Vector3;
 
-float g_scaleX = 1.0f;
-float g_scaleY = 1.0f;
-
 // --- road cross-section ----------------------------------------------------------------------
 
 RoadProfilePoint g_roadProfilePoints[kRoadProfileRows] = {
@@ -79,14 +76,14 @@ Vector3 directionFromYawPitch(float yaw, float pitch, float length)
             length * std::cos(yaw) * std::cos(pitch)};
 }
 
-void aspectCorrect(float& w, float& h)
+void aspectCorrect(float& w, float& h, float scaleX, float scaleY)
 {
-    if (g_scaleY > g_scaleX) {
-        const float product = h * g_scaleX;
-        h = product / g_scaleY;
+    if (scaleY > scaleX) {
+        const float product = h * scaleX;
+        h = product / scaleY;
     } else {
-        const float product = w * g_scaleY;
-        w = product / g_scaleX;
+        const float product = w * scaleY;
+        w = product / scaleX;
     }
 }
 

@@ -14,10 +14,6 @@ inline constexpr float kPi = 3.1415927f;
 inline constexpr float kHalfPi = 1.5707964f;
 inline constexpr float kTwoPi = 6.2831855f;
 
-// Scale from the 640 x 480 virtual screen to the back buffer; the scene sets them.
-extern float g_scaleX;
-extern float g_scaleY;
-
 // --- road cross-section ----------------------------------------------------------------------
 
 // One row of the road cross-section, left to right.
@@ -56,8 +52,9 @@ float angleDiff(float a, float b);
 float easeInOut(float x);
 // (0, 0, length) turned by the pitch about x, then by the yaw about y.
 platform::gfx::Vector3 directionFromYawPitch(float yaw, float pitch, float length);
-// Shrinks w or h so that a square on the virtual screen stays square on the back buffer.
-void aspectCorrect(float& w, float& h);
+// Shrinks w or h so that a square on the virtual screen stays square on a back buffer whose
+// scale from the 640 x 480 virtual screen is (scaleX, scaleY).
+void aspectCorrect(float& w, float& h, float scaleX, float scaleY);
 // Whether the segments (x1,y1)-(x2,y2) and (x3,y3)-(x4,y4) meet; touching ends and overlapping
 // collinear segments count.
 bool segmentsIntersect(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);

@@ -98,20 +98,23 @@ void Camera::BuildProjection()
     m_Corners[3] = platform::gfx::normalize({-r * t, -t, 1.0f});
 }
 
-const platform::gfx::Viewport& Camera::GetPixelViewport()
+const platform::gfx::Viewport& Camera::GetPixelViewport(int32_t backBufferWidth, int32_t backBufferHeight)
 {
-    const uint32_t width = uint32_t(g_backBufferWidth);
-    const uint32_t height = uint32_t(g_backBufferHeight);
+    const uint32_t width = uint32_t(backBufferWidth);
+    const uint32_t height = uint32_t(backBufferHeight);
     if (m_PixelViewportFor[0] == width && m_PixelViewportFor[1] == height) {
         return m_PixelViewport;
     }
     m_PixelViewportFor[0] = width;
     m_PixelViewportFor[1] = height;
-    // Each product in single precision, truncated toward zero.
-    m_PixelViewport.x = uint32_t(float(m_Viewport[0]) * g_scaleX);
-    m_PixelViewport.y = uint32_t(float(m_Viewport[1]) * g_scaleY);
-    m_PixelViewport.width = uint32_t(float(m_Viewport[2]) * g_scaleX);
-    m_PixelViewport.height = uint32_t(float(m_Viewport[3]) * g_scaleY);
+    // The scale of the 640 x 480 units as the scene works it out; each product in single
+    // precision, truncated toward zero.
+    const float scaleX = float(backBufferWidth / 640.0);
+    const float scaleY = float(backBufferHeight / 480.0);
+    m_PixelViewport.x = uint32_t(float(m_Viewport[0]) * scaleX);
+    m_PixelViewport.y = uint32_t(float(m_Viewport[1]) * scaleY);
+    m_PixelViewport.width = uint32_t(float(m_Viewport[2]) * scaleX);
+    m_PixelViewport.height = uint32_t(float(m_Viewport[3]) * scaleY);
     if (m_PixelViewport.width == 0) {
         m_PixelViewport.width = 1;
     }
@@ -125,7 +128,7 @@ const platform::gfx::Viewport& Camera::GetPixelViewport()
 
 void Camera::Apply(platform::gfx::Device& device)
 {
-    device.setViewport(GetPixelViewport());
+    device.setViewport(GetPixelViewport(device.width(), device.height()));
     device.setTransform(platform::gfx::TransformType::World, g_identity);
     if (m_ProjectionDirty) {
         BuildProjection();

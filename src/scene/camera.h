@@ -5,7 +5,7 @@
 // Left-handed world, y up; the camera looks along its forward vector. The projection's x scale is
 // negated, so world x grows to the LEFT on the screen. Angles are radians; the field of view is
 // set in degrees. The viewport is given in 640 x 480 virtual units and scaled to the back buffer
-// (g_scaleX, g_scaleY) when it is worked out in pixels.
+// (width / 640, height / 480) when it is worked out in pixels.
 
 #include "platform/gfx/device.h"
 #include "platform/gfx/matrix.h"
@@ -37,8 +37,8 @@ public:
     const Matrix& GetProjection();
     const Matrix& GetInverseView();
     void BuildProjection();
-    // The viewport in back-buffer pixels for the current back-buffer size.
-    const platform::gfx::Viewport& GetPixelViewport();
+    // The viewport in back-buffer pixels for a back buffer of that size.
+    const platform::gfx::Viewport& GetPixelViewport(int32_t backBufferWidth, int32_t backBufferHeight);
     // Viewport, world (the identity), projection and view on the device.
     void Apply(platform::gfx::Device& device);
 

@@ -1,6 +1,6 @@
 #include "scene/d3dbase.h"
 
-#include "scene/tex.h"
+#include "scene/scenecontext.h"
 
 #include <optional>
 
@@ -11,31 +11,7 @@ using platform::gfx::TextureOp;
 using platform::gfx::TextureStageState;
 using RS = platform::gfx::RenderState;
 
-// Constant-initialised, so nodes constructed by other files' static objects find them ready.
-constinit TList<D3DBase> g_renderList;
-constinit TList<D3DBase>::Node g_renderGroups[D3DBase::kGroupCount];
-constinit TList<D3DBase> g_hiddenList;
-constinit TList<D3DBase> g_newList;
-constinit TList<D3DBase> g_readyList;
-
-int32_t g_currentOwnerId = 1;
-int32_t g_ownerIdCounter = 1;
-
-Device* g_renderDevice = nullptr;
-std::unique_ptr<platform::gfx::MatrixStack> g_matrixStack;
-Camera* g_renderCamera = nullptr;
-int32_t g_backBufferWidth = 0;
-int32_t g_backBufferHeight = 0;
-
 const platform::gfx::Matrix g_identity = platform::gfx::matrixIdentity();
-
-StateBlockHandle g_stateBlockFlat2D = kNoStateBlock;
-StateBlockHandle g_stateBlockTextured2D = kNoStateBlock;
-std::unique_ptr<DynamicVertexBuffer> g_dynamicVB;
-
-namespace {
-
-using Node = TList<D3DBase>::Node;
 
 // The slot calls in progress (walks may nest: a node may run a walk from its own call). A node
 // destroyed during its own call marks its entry, so the walk records nothing on freed memory.
@@ -44,17 +20,24 @@ struct ActiveCall {
     bool destroyed;
     ActiveCall* outer;
 };
-ActiveCall* g_activeCall = nullptr;
+
+namespace {
+
+using Node = TList<D3DBase>::Node;
 
 class CallScope {
 public:
-    explicit CallScope(const D3DBase* node) : m_call{node, false, g_activeCall} { g_activeCall = &m_call; }
-    ~CallScope() { g_activeCall = m_call.outer; }
+    CallScope(SceneContext& scene, const D3DBase* node) : m_scene(scene), m_call{node, false, scene.activeCall}
+    {
+        scene.activeCall = &m_call;
+    }
+    ~CallScope() { m_scene.activeCall = m_call.outer; }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
     bool nodeDestroyed() const { return m_call.destroyed; }
 
 private:
+    SceneContext& m_scene;
     ActiveCall m_call;
 };
 
@@ -64,7 +47,7 @@ private:
 // show, regroup or destroy that node, move or destroy other nodes, or make new ones. True when
 // every call returned 0.
 template <class Call, class Then>
-bool forEachNode(TList<D3DBase>& list, Call&& call, Then&& then)
+bool forEachNode(SceneContext& scene, TList<D3DBase>& list, Call&& call, Then&& then)
 {
     bool ok = true;
     Node cursor; // no owner: skipped by every walk, like the markers
@@ -78,7 +61,7 @@ bool forEachNode(TList<D3DBase>& list, Call&& call, Then&& then)
         std::optional<D3DBase::Result> result;
         bool destroyed = false;
         {
-            CallScope scope(node);
+            CallScope scope(scene, node);
             result = call(*node);
             destroyed = scope.nodeDestroyed();
         }
@@ -93,11 +76,11 @@ bool forEachNode(TList<D3DBase>& list, Call&& call, Then&& then)
     return ok;
 }
 
-void deleteStateBlocks()
+void deleteStateBlocks(SceneContext& scene)
 {
-    for (StateBlockHandle* handle : {&g_stateBlockFlat2D, &g_stateBlockTextured2D}) {
-        if (*handle != kNoStateBlock && g_renderDevice) {
-            g_renderDevice->deleteStateBlock(*handle);
+    for (StateBlockHandle* handle : {&scene.stateBlockFlat2D, &scene.stateBlockTextured2D}) {
+        if (*handle != kNoStateBlock && scene.renderDevice) {
+            scene.renderDevice->deleteStateBlock(*handle);
         }
         *handle = kNoStateBlock;
     }
@@ -136,24 +119,15 @@ bool selected(const D3DBase& node, int32_t stateId)
 
 } // namespace
 
-D3DBase::D3DBase() : TList<D3DBase>::Node(this)
+D3DBase::D3DBase(SceneContext& scene) : TList<D3DBase>::Node(this), m_Scene(scene)
 {
-    // The first node of the run puts the group markers in order into the render list.
-    static const bool groupsLinked = [] {
-        for (Node& marker : g_renderGroups) {
-            marker.remove();
-            g_renderList.addTail(marker);
-        }
-        return true;
-    }();
-    (void)groupsLinked;
-    m_OwnerId = g_currentOwnerId;
-    g_newList.addTail(*this);
+    m_OwnerId = scene.currentOwnerId;
+    scene.newList.addTail(*this);
 }
 
 D3DBase::~D3DBase()
 {
-    for (ActiveCall* call = g_activeCall; call; call = call->outer) {
+    for (ActiveCall* call = m_Scene.activeCall; call; call = call->outer) {
         if (call->node == this) {
             call->destroyed = true;
         }
@@ -204,29 +178,29 @@ void D3DBase::SetRenderGroup(int32_t group)
 void D3DBase::Relink()
 {
     if (m_Visible) {
-        insertAfter(g_renderGroups[m_RenderGroup]);
+        insertAfter(m_Scene.renderGroups[m_RenderGroup]);
     } else {
-        g_hiddenList.addTail(*this);
+        m_Scene.hiddenList.addTail(*this);
     }
 }
 
-bool D3DBase::InitNewNodes()
+bool D3DBase::InitNewNodes(SceneContext& scene)
 {
     return forEachNode(
-        g_newList, [](D3DBase& node) -> std::optional<Result> { return node.InitDeviceObjects(); },
-        [](D3DBase& node, Result r) {
+        scene, scene.newList, [](D3DBase& node) -> std::optional<Result> { return node.InitDeviceObjects(); },
+        [&scene](D3DBase& node, Result r) {
             node.m_LastResult = r;
             if (r == 0) { // otherwise it stays new and is tried again by the next sweep
                 node.m_State = kStateReady;
-                g_readyList.addTail(node);
+                scene.readyList.addTail(node);
             }
         });
 }
 
-bool D3DBase::RestoreReadyNodes()
+bool D3DBase::RestoreReadyNodes(SceneContext& scene)
 {
     return forEachNode(
-        g_readyList, [](D3DBase& node) -> std::optional<Result> { return node.RestoreDeviceObjects(); },
+        scene, scene.readyList, [](D3DBase& node) -> std::optional<Result> { return node.RestoreDeviceObjects(); },
         [](D3DBase& node, Result r) {
             node.m_LastResult = r;
             if (r == 0) { // otherwise it stays ready and is tried again by the next sweep
@@ -236,87 +210,89 @@ bool D3DBase::RestoreReadyNodes()
         });
 }
 
-bool D3DBase::InitDeviceObjectsAll(Device* device)
+bool D3DBase::InitDeviceObjectsAll(SceneContext& scene, Device* device)
 {
-    g_renderDevice = device;
+    scene.renderDevice = device;
     if (!device) {
         return false;
     }
-    g_matrixStack = std::make_unique<platform::gfx::MatrixStack>();
-    g_matrixStack->loadIdentity();
-    g_backBufferWidth = device->width();
-    g_backBufferHeight = device->height();
-    g_scaleX = float(g_backBufferWidth / 640.0);
-    g_scaleY = float(g_backBufferHeight / 480.0);
-    g_texManager.SetDevice(device);
-    return InitNewNodes();
+    scene.matrixStack = std::make_unique<platform::gfx::MatrixStack>();
+    scene.matrixStack->loadIdentity();
+    scene.backBufferWidth = device->width();
+    scene.backBufferHeight = device->height();
+    scene.scaleX = float(scene.backBufferWidth / 640.0);
+    scene.scaleY = float(scene.backBufferHeight / 480.0);
+    scene.texManager.SetDevice(device);
+    return InitNewNodes(scene);
 }
 
-bool D3DBase::RestoreDeviceObjectsAll()
+bool D3DBase::RestoreDeviceObjectsAll(SceneContext& scene)
 {
-    if (!g_renderDevice) {
+    if (!scene.renderDevice) {
         return false;
     }
-    g_texManager.RestoreAll();
-    g_dynamicVB = std::make_unique<DynamicVertexBuffer>(*g_renderDevice, platform::gfx::fvf::Screen, 4096, 0);
-    if (!g_dynamicVB->GetBuffer()) {
-        g_dynamicVB.reset();
+    Device& device = *scene.renderDevice;
+    scene.texManager.RestoreAll();
+    scene.dynamicVB = std::make_unique<DynamicVertexBuffer>(device, platform::gfx::fvf::Screen, 4096, 0);
+    if (!scene.dynamicVB->GetBuffer()) {
+        scene.dynamicVB.reset();
         return false;
     }
-    g_dynamicVB->SetAlwaysDiscard(true);
-    bool ok = InitDeviceObjectsAll(g_renderDevice);
-    ok &= RestoreReadyNodes();
-    deleteStateBlocks();
-    g_stateBlockFlat2D = record2DBlock(*g_renderDevice, false);
-    g_stateBlockTextured2D = record2DBlock(*g_renderDevice, true);
+    scene.dynamicVB->SetAlwaysDiscard(true);
+    bool ok = InitDeviceObjectsAll(scene, &device);
+    ok &= RestoreReadyNodes(scene);
+    deleteStateBlocks(scene);
+    scene.stateBlockFlat2D = record2DBlock(device, false);
+    scene.stateBlockTextured2D = record2DBlock(device, true);
     return ok;
 }
 
-bool D3DBase::RestorePending()
+bool D3DBase::RestorePending(SceneContext& scene)
 {
-    if (!g_renderDevice || !g_dynamicVB) {
+    if (!scene.renderDevice || !scene.dynamicVB) {
         return false;
     }
-    bool ok = InitNewNodes();
-    ok &= RestoreReadyNodes();
+    bool ok = InitNewNodes(scene);
+    ok &= RestoreReadyNodes(scene);
     return ok;
 }
 
-bool D3DBase::InvalidateDeviceObjectsAll()
+bool D3DBase::InvalidateDeviceObjectsAll(SceneContext& scene)
 {
-    deleteStateBlocks();
+    deleteStateBlocks(scene);
     auto invalidate = [](D3DBase& node) -> std::optional<Result> { return node.InvalidateDeviceObjects(); };
-    auto toReady = [](D3DBase& node, Result r) {
+    auto toReady = [&scene](D3DBase& node, Result r) {
         node.m_LastResult = r;
         node.m_State = kStateReady; // whatever it answered
-        g_readyList.addTail(node);
+        scene.readyList.addTail(node);
     };
-    bool ok = forEachNode(g_hiddenList, invalidate, toReady);
-    ok &= forEachNode(g_renderList, invalidate, toReady);
-    g_dynamicVB.reset(); // its destructor unlocks a locked buffer first
+    bool ok = forEachNode(scene, scene.hiddenList, invalidate, toReady);
+    ok &= forEachNode(scene, scene.renderList, invalidate, toReady);
+    scene.dynamicVB.reset(); // its destructor unlocks a locked buffer first
     return ok;
 }
 
-bool D3DBase::DeleteDeviceObjectsAll()
+bool D3DBase::DeleteDeviceObjectsAll(SceneContext& scene)
 {
-    InvalidateDeviceObjectsAll();
+    InvalidateDeviceObjectsAll(scene);
     const bool ok = forEachNode(
-        g_readyList, [](D3DBase& node) -> std::optional<Result> { return node.InvalidateDeviceObjects(); },
-        [](D3DBase& node, Result r) {
+        scene, scene.readyList,
+        [](D3DBase& node) -> std::optional<Result> { return node.InvalidateDeviceObjects(); },
+        [&scene](D3DBase& node, Result r) {
             node.m_LastResult = r;
             node.m_State = kStateNew;
-            g_newList.addTail(node);
+            scene.newList.addTail(node);
         });
-    g_renderDevice = nullptr;
-    g_texManager.ReleaseAll();
-    g_matrixStack.reset();
+    scene.renderDevice = nullptr;
+    scene.texManager.ReleaseAll();
+    scene.matrixStack.reset();
     return ok;
 }
 
-bool D3DBase::FrameMoveAll(int32_t elapsedMs, int32_t stateId)
+bool D3DBase::FrameMoveAll(SceneContext& scene, int32_t elapsedMs, int32_t stateId)
 {
     return forEachNode(
-        g_renderList,
+        scene, scene.renderList,
         [&](D3DBase& node) -> std::optional<Result> {
             if (!selected(node, stateId)) return std::nullopt;
             return node.FrameMove(elapsedMs);
@@ -324,11 +300,11 @@ bool D3DBase::FrameMoveAll(int32_t elapsedMs, int32_t stateId)
         [](D3DBase& node, Result r) { node.m_LastResult = r; });
 }
 
-bool D3DBase::RenderAll(Camera* camera, int32_t stateId)
+bool D3DBase::RenderAll(SceneContext& scene, Camera* camera, int32_t stateId)
 {
-    g_renderCamera = camera;
+    scene.renderCamera = camera;
     return forEachNode(
-        g_renderList,
+        scene, scene.renderList,
         [&](D3DBase& node) -> std::optional<Result> {
             if (!selected(node, stateId)) return std::nullopt;
             return node.Render();
@@ -336,40 +312,57 @@ bool D3DBase::RenderAll(Camera* camera, int32_t stateId)
         [](D3DBase& node, Result r) { node.m_LastResult = r; });
 }
 
-void D3DBase::BeginFrame()
+void D3DBase::BeginFrame(SceneContext& scene)
 {
-    if (g_dynamicVB) {
-        g_dynamicVB->SetDiscardNext(true);
+    if (scene.dynamicVB) {
+        scene.dynamicVB->SetDiscardNext(true);
     }
 }
 
-int32_t D3DBase::NewOwnerId()
+int32_t D3DBase::NewOwnerId(SceneContext& scene)
 {
-    g_currentOwnerId = ++g_ownerIdCounter;
-    return g_ownerIdCounter;
+    scene.currentOwnerId = ++scene.ownerIdCounter;
+    return scene.ownerIdCounter;
 }
 
-void D3DBase::ApplyStateBlock(StateBlockHandle handle)
+void D3DBase::ApplyStateBlock(SceneContext& scene, StateBlockHandle handle)
 {
-    if (g_renderDevice && handle != kNoStateBlock) {
-        g_renderDevice->applyStateBlock(handle);
+    if (scene.renderDevice && handle != kNoStateBlock) {
+        scene.renderDevice->applyStateBlock(handle);
     }
 }
 
-int D3DBase::CountMisplaced()
+int D3DBase::CountMisplaced(const SceneContext& scene)
 {
     int misplaced = 0;
     int group = -1; // the group of the last marker passed
-    for (Node* n = g_renderList.firstNode(); n; n = n->nextNode()) {
-        if (n >= g_renderGroups && n < g_renderGroups + kGroupCount) {
-            int index = int(n - g_renderGroups);
+    const Node* markers = scene.renderGroups;
+    for (const Node* n = scene.renderList.firstNode(); n; n = n->nextNode()) {
+        if (n >= markers && n < markers + kGroupCount) {
+            int index = int(n - markers);
             if (index <= group) {
                 ++misplaced;
             }
             group = index;
-        } else if (D3DBase* node = n->owner(); node && node->m_RenderGroup > group) {
+        } else if (const D3DBase* node = n->owner(); node && node->m_RenderGroup > group) {
             ++misplaced;
         }
     }
     return misplaced;
+}
+
+// --- SceneContext ----------------------------------------------------------------------------
+
+SceneContext::SceneContext()
+{
+    for (TList<D3DBase>::Node& marker : renderGroups) {
+        renderList.addTail(marker);
+    }
+}
+
+SceneContext::~SceneContext()
+{
+    // The shared nodes unlink themselves while the lists still exist.
+    uiFont.reset();
+    sortedTri.reset();
 }

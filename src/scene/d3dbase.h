@@ -8,13 +8,15 @@
 // Each node carries the owner id of the application state that was being built when it was made;
 // a state moves and draws only its own nodes and the shared ones (owner id 0).
 //
-// What the application calls, in order (GUI thread only):
-//   InitDeviceObjectsAll(device), RestoreDeviceObjectsAll()         when the device is made
-//   per frame: BeginFrame(), RestorePending(); each state's update FrameMoveAll(ms, id); each
-//     state's draw Camera::Apply, RestorePending(), RenderAll(camera, id) inside the scene
-//   on a device change: InvalidateDeviceObjectsAll(), DeleteDeviceObjectsAll(), and later
-//     InitDeviceObjectsAll(device), RestoreDeviceObjectsAll() again
-//   NewOwnerId() from each application state's constructor.
+// The lists, the device and everything else the nodes share live in a SceneContext
+// (scene/scenecontext.h); a node is made with its context and keeps it. What the application
+// calls, in order, each with the context (GUI thread only):
+//   InitDeviceObjectsAll(scene, device), RestoreDeviceObjectsAll(scene)   when the device is made
+//   per frame: BeginFrame, RestorePending; each state's update FrameMoveAll(scene, ms, id); each
+//     state's draw Camera::Apply, RestorePending, RenderAll(scene, camera, id) inside the scene
+//   on a device change: InvalidateDeviceObjectsAll, DeleteDeviceObjectsAll, and later
+//     InitDeviceObjectsAll(scene, device), RestoreDeviceObjectsAll(scene) again
+//   NewOwnerId(scene) from each application state's constructor.
 // The device must outlive every call until DeleteDeviceObjectsAll has run.
 
 #include "foundation/mathutil.h"
@@ -27,6 +29,7 @@
 #include <memory>
 
 class Camera;
+class SceneContext;
 
 class D3DBase : public TList<D3DBase>::Node {
 public:
@@ -38,14 +41,15 @@ public:
     static constexpr int32_t kStateReady = 1;    // device objects made
     static constexpr int32_t kStateRestored = 3; // restored and placed for drawing
 
-    // New, visible, group 1, owner g_currentOwnerId, at the tail of g_newList.
-    D3DBase();
+    // New, visible, group 1, owner scene.currentOwnerId, at the tail of scene.newList.
+    explicit D3DBase(SceneContext& scene);
     // Unlinks the node; it calls no life-cycle slot (a subclass releases its own objects).
     virtual ~D3DBase();
     D3DBase(const D3DBase&) = delete;
     D3DBase& operator=(const D3DBase&) = delete;
 
     bool IsRestored() const { return m_State == kStateRestored; }
+    SceneContext& Scene() const { return m_Scene; }
 
     // Life-cycle slots; the base versions do nothing and return 0. InvalidateDeviceObjects must
     // release everything RestoreDeviceObjects made and be safe to call twice: the delete sweep
@@ -65,7 +69,7 @@ public:
     // group; the same group changes nothing.
     void SetRenderGroup(int32_t group);
     // Places the node: visible ones first in their group (the node placed last is drawn first),
-    // hidden ones at the tail of g_hiddenList. It does not look at the device state.
+    // hidden ones at the tail of the hidden list. It does not look at the device state.
     void Relink();
 
     bool IsVisible() const { return m_Visible; }
@@ -76,56 +80,57 @@ public:
     // The result of the last life-cycle, move or draw call the static operations made on the node.
     Result GetLastResult() const { return m_LastResult; }
 
-    // --- the whole node system -----------------------------------------------------------------
+    // --- the whole node system of one context -------------------------------------------------
 
     // Takes the device, makes the matrix stack, reads the back-buffer size and the scale factors,
     // gives the device to the texture cache and initialises every new node. False when a node
     // failed (or there is no device).
-    static bool InitDeviceObjectsAll(platform::gfx::Device* device);
+    static bool InitDeviceObjectsAll(SceneContext& scene, platform::gfx::Device* device);
     // Reloads the texture cache, makes the shared 2D vertex buffer, initialises new nodes,
     // restores ready ones and records the 2D state blocks. False without a device, when the
     // vertex buffer cannot be made (no node is touched then) or when a node failed.
-    static bool RestoreDeviceObjectsAll();
+    static bool RestoreDeviceObjectsAll(SceneContext& scene);
     // Initialises and restores the nodes made since the last sweep, and retries those that
     // failed. False (and nothing done) without a device or the 2D vertex buffer.
-    static bool RestorePending();
+    static bool RestorePending(SceneContext& scene);
     // Deletes the 2D state blocks, invalidates every restored node (it becomes ready whatever it
     // answers) and deletes the 2D vertex buffer.
-    static bool InvalidateDeviceObjectsAll();
+    static bool InvalidateDeviceObjectsAll(SceneContext& scene);
     // Invalidates, then takes every ready node back to new, forgets the device, lets the texture
     // cache release its textures and drops the matrix stack.
-    static bool DeleteDeviceObjectsAll();
+    static bool DeleteDeviceObjectsAll(SceneContext& scene);
     // Moves / draws the shown, restored nodes in group order. State id 0 selects every node;
     // another id the nodes of that state and the shared ones. True when every call returned 0.
-    static bool FrameMoveAll(int32_t elapsedMs, int32_t stateId);
-    static bool RenderAll(Camera* camera, int32_t stateId);
+    static bool FrameMoveAll(SceneContext& scene, int32_t elapsedMs, int32_t stateId);
+    static bool RenderAll(SceneContext& scene, Camera* camera, int32_t stateId);
     // Start of a frame: the next lock of the 2D vertex buffer discards its contents.
-    static void BeginFrame();
-    // A new owner id, which also becomes g_currentOwnerId; the first is 2.
-    static int32_t NewOwnerId();
-    static void ApplyStateBlock(platform::gfx::StateBlockHandle handle);
+    static void BeginFrame(SceneContext& scene);
+    // A new owner id, which also becomes scene.currentOwnerId; the first is 2.
+    static int32_t NewOwnerId(SceneContext& scene);
+    static void ApplyStateBlock(SceneContext& scene, platform::gfx::StateBlockHandle handle);
     // Nodes lying after the marker of a lower group than their own, plus markers out of order
     // (0 when the render list is sound).
-    static int CountMisplaced();
+    static int CountMisplaced(const SceneContext& scene);
 
     // --- screen-space primitives (640 x 480 units unless said otherwise, ARGB colours) --------
-    // Each locks the shared vertex buffer, applies one of the 2D state blocks and draws; nothing
-    // is drawn without a device or the buffer.
+    // Each locks the context's shared vertex buffer, applies one of its 2D state blocks and
+    // draws; nothing is drawn without a device or the buffer.
 
-    static void DrawGradientRect(float x0, float y0, float x1, float y1, uint32_t top, uint32_t bottom);
-    static void DrawRect(float x0, float y0, float x1, float y1, uint32_t colour);
-    static void DrawTexturedQuad(TexturedQuad quad);
-    static void DrawTexturedQuadPixels(TexturedQuad quad); // in back-buffer pixels
-    static void DrawLine(float x0, float y0, float x1, float y1, uint32_t colour);
+    static void DrawGradientRect(SceneContext& scene, float x0, float y0, float x1, float y1, uint32_t top, uint32_t bottom);
+    static void DrawRect(SceneContext& scene, float x0, float y0, float x1, float y1, uint32_t colour);
+    static void DrawTexturedQuad(SceneContext& scene, TexturedQuad quad);
+    static void DrawTexturedQuadPixels(SceneContext& scene, TexturedQuad quad); // in back-buffer pixels
+    static void DrawLine(SceneContext& scene, float x0, float y0, float x1, float y1, uint32_t colour);
     // count (x, y) pairs as one line strip.
-    static void DrawPolyline(int count, const float* points, uint32_t colour);
+    static void DrawPolyline(SceneContext& scene, int count, const float* points, uint32_t colour);
     // A filled disc of `segments` rim segments (the centre in its own colour); nothing with
     // fewer than 1 segment.
-    static void DrawDisc(float cx, float cy, float radius, int segments, uint32_t rim, uint32_t centre);
+    static void DrawDisc(SceneContext& scene, float cx, float cy, float radius, int segments, uint32_t rim, uint32_t centre);
     // A closed circle of `segments` segments; nothing with fewer than 1 segment.
-    static void DrawCircle(float cx, float cy, float radius, int segments, uint32_t colour);
+    static void DrawCircle(SceneContext& scene, float cx, float cy, float radius, int segments, uint32_t colour);
 
 protected:
+    SceneContext& m_Scene;
     int32_t m_State = kStateNew;
     int32_t m_RenderGroup = 1;
     bool m_Visible = true;
@@ -133,43 +138,16 @@ protected:
     Result m_LastResult = 0;
 
 private:
-    // One pass of the initialise / restore sweeps over g_newList / g_readyList.
-    static bool InitNewNodes();
-    static bool RestoreReadyNodes();
+    // One pass of the initialise / restore sweeps over the new / ready list.
+    static bool InitNewNodes(SceneContext& scene);
+    static bool RestoreReadyNodes(SceneContext& scene);
 };
 
-// Render lists. g_renderList holds the seven group markers (links without an owner) in order
-// 0..6, each followed by the restored, visible nodes of its group.
-extern TList<D3DBase> g_renderList;
-extern TList<D3DBase>::Node g_renderGroups[D3DBase::kGroupCount];
-extern TList<D3DBase> g_hiddenList; // restored, hidden
-extern TList<D3DBase> g_newList;    // state 0
-extern TList<D3DBase> g_readyList;  // state 1
-
-extern int32_t g_currentOwnerId; // owner id of nodes constructed from now on; starts as 1
-extern int32_t g_ownerIdCounter; // the last owner id handed out; starts as 1
-
-// The device every node draws with; null when there is none. Owned by the application.
-extern platform::gfx::Device* g_renderDevice;
-// The world-transform stack, made by InitDeviceObjectsAll and dropped by DeleteDeviceObjectsAll.
-extern std::unique_ptr<platform::gfx::MatrixStack> g_matrixStack;
-// The camera of the RenderAll in progress (or the last one).
-extern Camera* g_renderCamera;
-extern int32_t g_backBufferWidth;
-extern int32_t g_backBufferHeight;
-// g_scaleX and g_scaleY (foundation/mathutil.h) are set here: back-buffer width / 640 and
-// height / 480.
+// State blocks of the 2D primitives are kNoStateBlock when absent.
+inline constexpr platform::gfx::StateBlockHandle kNoStateBlock = platform::gfx::StateBlockHandle(-1);
 
 // The identity matrix the camera puts on the world transform.
 extern const platform::gfx::Matrix g_identity;
-
-// State blocks of the 2D primitives; kNoStateBlock when absent.
-inline constexpr platform::gfx::StateBlockHandle kNoStateBlock = platform::gfx::StateBlockHandle(-1);
-extern platform::gfx::StateBlockHandle g_stateBlockFlat2D;
-extern platform::gfx::StateBlockHandle g_stateBlockTextured2D;
-// The shared vertex buffer of the 2D primitives (4096 ScreenVertex), between the restore and the
-// invalidate sweep.
-extern std::unique_ptr<DynamicVertexBuffer> g_dynamicVB;
 
 // current moved toward target by at most step.
 inline float stepToward(float current, float target, float step) { return approachValue(current, target, step); }

@@ -1,5 +1,7 @@
 #include "scene/hqfont.h"
 
+#include "scene/scenecontext.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cmath>
@@ -8,9 +10,6 @@
 using platform::gfx::Device;
 using platform::gfx::TextureStageState;
 using RS = platform::gfx::RenderState;
-
-int g_textNesting = 0;
-Device* g_textDevice = nullptr;
 
 namespace {
 
@@ -52,37 +51,31 @@ constexpr StageSetting kTextStageStates[] = {
     {1, TextureStageState::AlphaOp, uint32_t(platform::gfx::TextureOp::Disable)},
 };
 
-// What the open bracket found on the device, put back when it closes.
-struct SavedStates {
-    uint32_t render[std::size(kTextRenderStates)];
-    uint32_t stage[std::size(kTextStageStates)];
-    std::shared_ptr<platform::gfx::Texture> texture;
-    platform::gfx::Viewport viewport;
-};
-SavedStates g_saved;
-
-void saveStates(Device& d)
+// What the open bracket finds on the device, put back when it closes.
+void saveStates(Device& d, TextBracket& saved)
 {
+    saved.renderStates.resize(std::size(kTextRenderStates));
+    saved.stageStates.resize(std::size(kTextStageStates));
     for (size_t i = 0; i < std::size(kTextRenderStates); ++i) {
-        g_saved.render[i] = d.renderState(kTextRenderStates[i].state);
+        saved.renderStates[i] = d.renderState(kTextRenderStates[i].state);
     }
     for (size_t i = 0; i < std::size(kTextStageStates); ++i) {
-        g_saved.stage[i] = d.textureStageState(kTextStageStates[i].stage, kTextStageStates[i].state);
+        saved.stageStates[i] = d.textureStageState(kTextStageStates[i].stage, kTextStageStates[i].state);
     }
-    g_saved.texture = d.texture(0);
-    g_saved.viewport = d.viewport();
+    saved.texture = d.texture(0);
+    saved.viewport = d.viewport();
 }
 
-void restoreStates(Device& d)
+void restoreStates(Device& d, TextBracket& saved)
 {
     for (size_t i = 0; i < std::size(kTextRenderStates); ++i) {
-        d.setRenderState(kTextRenderStates[i].state, g_saved.render[i]);
+        d.setRenderState(kTextRenderStates[i].state, saved.renderStates[i]);
     }
     for (size_t i = 0; i < std::size(kTextStageStates); ++i) {
-        d.setTextureStageState(kTextStageStates[i].stage, kTextStageStates[i].state, g_saved.stage[i]);
+        d.setTextureStageState(kTextStageStates[i].stage, kTextStageStates[i].state, saved.stageStates[i]);
     }
-    d.setTexture(0, std::move(g_saved.texture));
-    d.setViewport(g_saved.viewport);
+    d.setTexture(0, std::move(saved.texture));
+    d.setViewport(saved.viewport);
 }
 
 // Text reaches the whole render target, whatever viewport the scene left.
@@ -100,11 +93,11 @@ void applyTextStates(Device& d)
 // Opens a bracket for one drawing call and closes it again.
 class Bracket {
 public:
-    Bracket() : m_open(HQFont::BeginDraw()) {}
+    explicit Bracket(SceneContext& scene) : m_scene(scene), m_open(HQFont::BeginDraw(scene)) {}
     ~Bracket()
     {
         if (m_open) {
-            HQFont::EndDraw();
+            HQFont::EndDraw(m_scene);
         }
     }
     Bracket(const Bracket&) = delete;
@@ -112,11 +105,12 @@ public:
     explicit operator bool() const { return m_open; }
 
 private:
+    SceneContext& m_scene;
     bool m_open;
 };
 
-int pixelX(float x) { return int(x * g_scaleX); }
-int pixelY(float y) { return int(y * g_scaleY); }
+int pixelX(const SceneContext& scene, float x) { return int(x * scene.scaleX); }
+int pixelY(const SceneContext& scene, float y) { return int(y * scene.scaleY); }
 
 // MulDiv: a x b / c rounded to the nearest integer.
 int mulDiv(int a, int b, int c) { return int(std::lround(double(a) * double(b) / double(c))); }
@@ -132,38 +126,41 @@ int roundUpPowerOfTwo(int v)
 
 } // namespace
 
-HQFont::HQFont(const char* faceName, unsigned pointSize, int flags)
-    : m_FaceName(faceName ? faceName : ""), m_PointSize(pointSize), m_Flags(flags)
+HQFont::HQFont(SceneContext& scene, const char* faceName, unsigned pointSize, int flags)
+    : D3DBase(scene), m_FaceName(faceName ? faceName : ""), m_PointSize(pointSize), m_Flags(flags)
 {
 }
 
 HQFont::~HQFont() = default;
 
-bool HQFont::BeginDraw()
+bool HQFont::BeginDraw(SceneContext& scene)
 {
-    if (g_textNesting > 0) {
-        ++g_textNesting;
-        return g_textDevice != nullptr;
+    TextBracket& bracket = scene.textBracket;
+    if (bracket.nesting > 0) {
+        ++bracket.nesting;
+        return scene.renderDevice != nullptr;
     }
-    if (!g_renderDevice) {
+    if (!scene.renderDevice) {
         return false;
     }
-    g_textDevice = g_renderDevice;
-    saveStates(*g_textDevice);
-    g_textNesting = 1;
+    saveStates(*scene.renderDevice, bracket);
+    bracket.nesting = 1;
     return true;
 }
 
-void HQFont::EndDraw()
+void HQFont::EndDraw(SceneContext& scene)
 {
-    if (g_textNesting > 1) {
-        --g_textNesting;
+    TextBracket& bracket = scene.textBracket;
+    if (bracket.nesting > 1) {
+        --bracket.nesting;
         return;
     }
-    if (g_textNesting == 1) {
-        restoreStates(*g_textDevice);
-        g_textDevice = nullptr;
-        g_textNesting = 0;
+    if (bracket.nesting == 1) {
+        if (scene.renderDevice) {
+            restoreStates(*scene.renderDevice, bracket);
+        }
+        bracket.texture.reset();
+        bracket.nesting = 0;
     }
 }
 
@@ -179,11 +176,11 @@ int HQFont::PixelHeightFor(unsigned pointSize, int backBufferWidth, int backBuff
 HQFont::Result HQFont::RestoreDeviceObjects()
 {
     InvalidateDeviceObjects();
-    if (!BeginDraw()) {
+    if (!BeginDraw(m_Scene)) {
         return 0; // drawing fails until the next restore
     }
-    const int pixelHeight = PixelHeightFor(m_PointSize, g_renderDevice->width(), g_renderDevice->height());
-    EndDraw();
+    const int pixelHeight = PixelHeightFor(m_PointSize, m_Scene.renderDevice->width(), m_Scene.renderDevice->height());
+    EndDraw(m_Scene);
     m_Font = platform::text::Font::open(m_FaceName, pixelHeight, (m_Flags & kBold) != 0, (m_Flags & kItalic) != 0);
     return 0;
 }
@@ -197,7 +194,7 @@ HQFont::Result HQFont::InvalidateDeviceObjects()
 
 void HQFont::DrawLinePixels(int px, int py, uint32_t colour, std::string_view text)
 {
-    Device& d = *g_textDevice;
+    Device& d = *m_Scene.renderDevice;
     m_Font->render(text, m_Coverage);
     const int w = m_Coverage.width;
     const int h = m_Coverage.height;
@@ -246,7 +243,7 @@ HQFont::Result HQFont::WithBracket(Work&& work)
     if (!m_Font) {
         return platform::gfx::kFail;
     }
-    Bracket bracket;
+    Bracket bracket(m_Scene);
     if (!bracket) {
         return platform::gfx::kFail;
     }
@@ -256,14 +253,14 @@ HQFont::Result HQFont::WithBracket(Work&& work)
 
 HQFont::Result HQFont::Draw(float x, float y, uint32_t colour, const char* text)
 {
-    return WithBracket([&] { DrawLinePixels(pixelX(x), pixelY(y), colour, text ? text : ""); });
+    return WithBracket([&] { DrawLinePixels(pixelX(m_Scene, x), pixelY(m_Scene, y), colour, text ? text : ""); });
 }
 
 HQFont::Result HQFont::DrawRight(float x, float y, uint32_t colour, const char* text)
 {
     return WithBracket([&] {
         const std::string_view line = text ? text : "";
-        DrawLinePixels(pixelX(x) - m_Font->measure(line), pixelY(y), colour, line);
+        DrawLinePixels(pixelX(m_Scene, x) - m_Font->measure(line), pixelY(m_Scene, y), colour, line);
     });
 }
 
@@ -275,8 +272,8 @@ HQFont::Result HQFont::DrawCentered(float x, float y, uint32_t colour, const cha
         const int h = m_Font->lineHeight();
         // The line centred in a box 4 pixels wider than itself, whose top lies 2 pixels above the
         // line's centred top.
-        const int boxLeft = pixelX(x) - w / 2 - 2;
-        const int boxTop = pixelY(y) - h / 2 - 2;
+        const int boxLeft = pixelX(m_Scene, x) - w / 2 - 2;
+        const int boxTop = pixelY(m_Scene, y) - h / 2 - 2;
         DrawLinePixels(boxLeft + 2, boxTop, colour, line);
     });
 }
@@ -295,8 +292,8 @@ HQFont::Result HQFont::Measure(const char* text, float& width, float& height)
     int w = 0;
     int h = 0;
     Result r = MeasurePixels(text, w, h);
-    width = r == 0 ? float(w) / g_scaleX : 0.0f;
-    height = r == 0 ? float(h) / g_scaleY : 0.0f;
+    width = r == 0 ? m_Scene.toVirtualX(float(w)) : 0.0f;
+    height = r == 0 ? m_Scene.toVirtualY(float(h)) : 0.0f;
     return r;
 }
 
@@ -340,10 +337,10 @@ HQFont::Result HQFont::DrawWrapped(float x0, float y0, float x1, float y1, uint3
 
 void HQFont::DrawWrappedPixels(float x0, float y0, float x1, float y1, uint32_t colour, std::string_view rest)
 {
-    const int left = pixelX(x0);
-    const int top = pixelY(y0);
-    const int width = std::max(1, pixelX(x1) - left);
-    const int bottom = pixelY(y1);
+    const int left = pixelX(m_Scene, x0);
+    const int top = pixelY(m_Scene, y0);
+    const int width = std::max(1, pixelX(m_Scene, x1) - left);
+    const int bottom = pixelY(m_Scene, y1);
     const int lineHeight = m_Font->lineHeight();
     int y = top;
     auto emit = [&](std::string_view line) {
@@ -389,11 +386,11 @@ void HQFont::DrawWrappedPixels(float x0, float y0, float x1, float y1, uint32_t 
 HQFont::Result HQFont::DrawFramedBox(float x0, float y0, float x1, float y1, float border, uint32_t topLeft,
                                      uint32_t bottomRight, uint32_t textColour, const char* text, bool centred)
 {
-    DrawRect(x0, y0, x1, y1, 0x80808080);
-    DrawRect(x0, y0, x1, y0 + border, topLeft);
-    DrawRect(x0, y0, x0 + border, y1, topLeft);
-    DrawRect(x0, y1 - border, x1, y1, bottomRight);
-    DrawRect(x1 - border, y0, x1, y1, bottomRight);
+    DrawRect(m_Scene, x0, y0, x1, y1, 0x80808080);
+    DrawRect(m_Scene, x0, y0, x1, y0 + border, topLeft);
+    DrawRect(m_Scene, x0, y0, x0 + border, y1, topLeft);
+    DrawRect(m_Scene, x0, y1 - border, x1, y1, bottomRight);
+    DrawRect(m_Scene, x1 - border, y0, x1, y1, bottomRight);
     if (centred) {
         return DrawCentered((x0 + x1) * 0.5f, (y0 + y1) * 0.5f, textColour, text);
     }

@@ -26,13 +26,13 @@ public:
 
     // A font of the face, size in points and flags (kBold, kItalic). Its glyphs are made when
     // the device objects are restored.
-    HQFont(const char* faceName, unsigned pointSize, int flags);
+    HQFont(SceneContext& scene, const char* faceName, unsigned pointSize, int flags);
     ~HQFont() override;
 
-    // Open and close the shared drawing bracket; nested calls only count. BeginDraw is false
-    // without a device.
-    static bool BeginDraw();
-    static void EndDraw();
+    // Open and close the scene's drawing bracket (shared by its fonts); nested calls only count.
+    // BeginDraw is false without a device.
+    static bool BeginDraw(SceneContext& scene);
+    static void EndDraw(SceneContext& scene);
 
     // One line with its top-left corner at (x, y); the colour's alpha is ignored. 0, or kFail
     // (drawing nothing) when the font is not made or there is no device.
@@ -92,8 +92,3 @@ private:
     platform::text::Coverage m_Coverage;
     std::vector<uint32_t> m_Pixels;
 };
-
-// Open BeginDraw brackets (shared by all fonts).
-extern int g_textNesting;
-// The device the open bracket draws on; null when none is open.
-extern platform::gfx::Device* g_textDevice;

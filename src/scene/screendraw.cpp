@@ -2,6 +2,7 @@
 
 #include "foundation/mathutil.h"
 #include "scene/d3dbase.h"
+#include "scene/scenecontext.h"
 #include "scene/tex.h"
 
 #include <algorithm>
@@ -56,12 +57,7 @@ void DynamicVertexBuffer::Unlock()
     }
 }
 
-// --- units and colours -----------------------------------------------------------------------
-
-float toScreenX(float x) { return x * g_scaleX; }
-float toScreenY(float y) { return y * g_scaleY; }
-float toVirtualX(float px) { return px / g_scaleX; }
-float toVirtualY(float py) { return py / g_scaleY; }
+// --- colours -----------------------------------------------------------------------
 
 uint32_t packColor(float r, float g, float b, float a)
 {
@@ -80,21 +76,21 @@ namespace {
 constexpr float kFlatZ = 0.8f;
 constexpr float kLineZ = 0.0f;
 
-// A run of the shared buffer, locked; null when there is nothing to draw with.
-ScreenVertex* reserve(uint32_t count, uint32_t& first)
+// A run of the context's shared buffer, locked; null when there is nothing to draw with.
+ScreenVertex* reserve(SceneContext& scene, uint32_t count, uint32_t& first)
 {
-    if (!g_renderDevice || !g_dynamicVB) {
+    if (!scene.renderDevice || !scene.dynamicVB) {
         return nullptr;
     }
-    return g_dynamicVB->Lock(count, first);
+    return scene.dynamicVB->Lock(count, first);
 }
 
 // Unlocks the run, applies the state block and draws it.
-void submit(PrimitiveType type, uint32_t first, uint32_t count, StateBlockHandle block)
+void submit(SceneContext& scene, PrimitiveType type, uint32_t first, uint32_t count, StateBlockHandle block)
 {
-    g_dynamicVB->Unlock();
-    D3DBase::ApplyStateBlock(block);
-    g_renderDevice->drawPrimitiveVB(type, *g_dynamicVB->GetBuffer(), first, count);
+    scene.dynamicVB->Unlock();
+    D3DBase::ApplyStateBlock(scene, block);
+    scene.renderDevice->drawPrimitiveVB(type, *scene.dynamicVB->GetBuffer(), first, count);
 }
 
 ScreenVertex vertex(float px, float py, float z, uint32_t colour, float u = 0.0f, float v = 0.0f)
@@ -102,10 +98,10 @@ ScreenVertex vertex(float px, float py, float z, uint32_t colour, float u = 0.0f
     return {px, py, z, 1.0f, colour, u, v};
 }
 
-void drawQuad(const TexturedQuad& q, float sx, float sy)
+void drawQuad(SceneContext& scene, const TexturedQuad& q, float sx, float sy)
 {
     uint32_t first = 0;
-    ScreenVertex* v = reserve(4, first);
+    ScreenVertex* v = reserve(scene, 4, first);
     if (!v) {
         return;
     }
@@ -113,21 +109,22 @@ void drawQuad(const TexturedQuad& q, float sx, float sy)
     v[1] = vertex(q.x1 * sx, q.y0 * sy, kFlatZ, q.colour, q.tu1, q.tv0);
     v[2] = vertex(q.x0 * sx, q.y1 * sy, kFlatZ, q.colour, q.tu0, q.tv1);
     v[3] = vertex(q.x1 * sx, q.y1 * sy, kFlatZ, q.colour, q.tu1, q.tv1);
-    g_dynamicVB->Unlock();
-    D3DBase::ApplyStateBlock(g_stateBlockTextured2D);
+    scene.dynamicVB->Unlock();
+    D3DBase::ApplyStateBlock(scene, scene.stateBlockTextured2D);
     if (!q.blend) {
-        g_renderDevice->setRenderState(platform::gfx::RenderState::AlphaBlendEnable, 0);
+        scene.renderDevice->setRenderState(platform::gfx::RenderState::AlphaBlendEnable, 0);
     }
-    (q.texture ? q.texture : g_texManager.GetEmpty())->SetTexture(0);
-    g_renderDevice->drawPrimitiveVB(PrimitiveType::TriangleStrip, *g_dynamicVB->GetBuffer(), first, 4);
+    (q.texture ? q.texture : scene.texManager.GetEmpty())->SetTexture(0);
+    scene.renderDevice->drawPrimitiveVB(PrimitiveType::TriangleStrip, *scene.dynamicVB->GetBuffer(), first, 4);
 }
 
 // The rim of a disc or circle: segments + 1 points, the last one closing at angle 0.
-void writeRim(ScreenVertex* v, float cx, float cy, float radius, int segments, uint32_t colour)
+void writeRim(const SceneContext& scene, ScreenVertex* v, float cx, float cy, float radius, int segments,
+              uint32_t colour)
 {
-    const float r = radius * std::min(g_scaleX, g_scaleY);
-    const float x = cx * g_scaleX;
-    const float y = cy * g_scaleY;
+    const float r = radius * std::min(scene.scaleX, scene.scaleY);
+    const float x = cx * scene.scaleX;
+    const float y = cy * scene.scaleY;
     const float step = kTwoPi / float(segments);
     float angle = 0.0f;
     for (int i = 0; i < segments; ++i) {
@@ -139,84 +136,86 @@ void writeRim(ScreenVertex* v, float cx, float cy, float radius, int segments, u
 
 } // namespace
 
-void D3DBase::DrawGradientRect(float x0, float y0, float x1, float y1, uint32_t top, uint32_t bottom)
+void D3DBase::DrawGradientRect(SceneContext& scene, float x0, float y0, float x1, float y1, uint32_t top,
+                               uint32_t bottom)
 {
     uint32_t first = 0;
-    ScreenVertex* v = reserve(4, first);
+    ScreenVertex* v = reserve(scene, 4, first);
     if (!v) {
         return;
     }
-    v[0] = vertex(toScreenX(x0), toScreenY(y0), kFlatZ, top);
-    v[1] = vertex(toScreenX(x1), toScreenY(y0), kFlatZ, top);
-    v[2] = vertex(toScreenX(x0), toScreenY(y1), kFlatZ, bottom);
-    v[3] = vertex(toScreenX(x1), toScreenY(y1), kFlatZ, bottom);
-    submit(PrimitiveType::TriangleStrip, first, 4, g_stateBlockFlat2D);
+    v[0] = vertex(scene.toScreenX(x0), scene.toScreenY(y0), kFlatZ, top);
+    v[1] = vertex(scene.toScreenX(x1), scene.toScreenY(y0), kFlatZ, top);
+    v[2] = vertex(scene.toScreenX(x0), scene.toScreenY(y1), kFlatZ, bottom);
+    v[3] = vertex(scene.toScreenX(x1), scene.toScreenY(y1), kFlatZ, bottom);
+    submit(scene, PrimitiveType::TriangleStrip, first, 4, scene.stateBlockFlat2D);
 }
 
-void D3DBase::DrawRect(float x0, float y0, float x1, float y1, uint32_t colour)
+void D3DBase::DrawRect(SceneContext& scene, float x0, float y0, float x1, float y1, uint32_t colour)
 {
-    DrawGradientRect(x0, y0, x1, y1, colour, colour);
+    DrawGradientRect(scene, x0, y0, x1, y1, colour, colour);
 }
 
-void D3DBase::DrawTexturedQuad(TexturedQuad quad) { drawQuad(quad, g_scaleX, g_scaleY); }
+void D3DBase::DrawTexturedQuad(SceneContext& scene, TexturedQuad quad) { drawQuad(scene, quad, scene.scaleX, scene.scaleY); }
 
-void D3DBase::DrawTexturedQuadPixels(TexturedQuad quad) { drawQuad(quad, 1.0f, 1.0f); }
+void D3DBase::DrawTexturedQuadPixels(SceneContext& scene, TexturedQuad quad) { drawQuad(scene, quad, 1.0f, 1.0f); }
 
-void D3DBase::DrawLine(float x0, float y0, float x1, float y1, uint32_t colour)
+void D3DBase::DrawLine(SceneContext& scene, float x0, float y0, float x1, float y1, uint32_t colour)
 {
     uint32_t first = 0;
-    ScreenVertex* v = reserve(2, first);
+    ScreenVertex* v = reserve(scene, 2, first);
     if (!v) {
         return;
     }
-    v[0] = vertex(toScreenX(x0), toScreenY(y0), kLineZ, colour);
-    v[1] = vertex(toScreenX(x1), toScreenY(y1), kLineZ, colour);
-    submit(PrimitiveType::LineList, first, 2, g_stateBlockFlat2D);
+    v[0] = vertex(scene.toScreenX(x0), scene.toScreenY(y0), kLineZ, colour);
+    v[1] = vertex(scene.toScreenX(x1), scene.toScreenY(y1), kLineZ, colour);
+    submit(scene, PrimitiveType::LineList, first, 2, scene.stateBlockFlat2D);
 }
 
-void D3DBase::DrawPolyline(int count, const float* points, uint32_t colour)
+void D3DBase::DrawPolyline(SceneContext& scene, int count, const float* points, uint32_t colour)
 {
     if (count < 2 || !points) {
         return; // a strip needs two points
     }
     uint32_t first = 0;
-    ScreenVertex* v = reserve(uint32_t(count), first);
+    ScreenVertex* v = reserve(scene, uint32_t(count), first);
     if (!v) {
         return;
     }
     for (int i = 0; i < count; ++i) {
-        v[i] = vertex(toScreenX(points[2 * i]), toScreenY(points[2 * i + 1]), kLineZ, colour);
+        v[i] = vertex(scene.toScreenX(points[2 * i]), scene.toScreenY(points[2 * i + 1]), kLineZ, colour);
     }
-    submit(PrimitiveType::LineStrip, first, uint32_t(count), g_stateBlockFlat2D);
+    submit(scene, PrimitiveType::LineStrip, first, uint32_t(count), scene.stateBlockFlat2D);
 }
 
-void D3DBase::DrawDisc(float cx, float cy, float radius, int segments, uint32_t rim, uint32_t centre)
+void D3DBase::DrawDisc(SceneContext& scene, float cx, float cy, float radius, int segments, uint32_t rim,
+                       uint32_t centre)
 {
     if (segments < 1) {
         return;
     }
     const uint32_t count = uint32_t(segments) + 2;
     uint32_t first = 0;
-    ScreenVertex* v = reserve(count, first);
+    ScreenVertex* v = reserve(scene, count, first);
     if (!v) {
         return;
     }
-    v[0] = vertex(toScreenX(cx), toScreenY(cy), kFlatZ, centre);
-    writeRim(v + 1, cx, cy, radius, segments, rim);
-    submit(PrimitiveType::TriangleFan, first, count, g_stateBlockFlat2D);
+    v[0] = vertex(scene.toScreenX(cx), scene.toScreenY(cy), kFlatZ, centre);
+    writeRim(scene, v + 1, cx, cy, radius, segments, rim);
+    submit(scene, PrimitiveType::TriangleFan, first, count, scene.stateBlockFlat2D);
 }
 
-void D3DBase::DrawCircle(float cx, float cy, float radius, int segments, uint32_t colour)
+void D3DBase::DrawCircle(SceneContext& scene, float cx, float cy, float radius, int segments, uint32_t colour)
 {
     if (segments < 1) {
         return;
     }
     const uint32_t count = uint32_t(segments) + 1;
     uint32_t first = 0;
-    ScreenVertex* v = reserve(count, first);
+    ScreenVertex* v = reserve(scene, count, first);
     if (!v) {
         return;
     }
-    writeRim(v, cx, cy, radius, segments, colour);
-    submit(PrimitiveType::LineStrip, first, count, g_stateBlockFlat2D);
+    writeRim(scene, v, cx, cy, radius, segments, colour);
+    submit(scene, PrimitiveType::LineStrip, first, count, scene.stateBlockFlat2D);
 }

@@ -80,12 +80,6 @@ struct TexturedQuad {
     bool blend;           // false draws this quad without alpha blending
 };
 
-// 640 x 480 virtual units to back-buffer pixels and back (g_scaleX, g_scaleY).
-float toScreenX(float x);
-float toScreenY(float y);
-float toVirtualX(float px);
-float toVirtualY(float py);
-
 // Four colour channels 0..1 packed as ARGB: each below 0 gives 0, above 1 gives 255, otherwise
 // trunc(c x 255 + 0.5).
 uint32_t packColor(float r, float g, float b, float a);

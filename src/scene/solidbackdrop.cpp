@@ -1,5 +1,7 @@
 #include "scene/solidbackdrop.h"
 
+#include "scene/scenecontext.h"
+
 #include <algorithm>
 
 using platform::gfx::TextureOp;
@@ -25,9 +27,9 @@ void setCorners(SolidBackdrop::Colour (&corners)[4], const std::array<uint32_t, 
 
 } // namespace
 
-SolidBackdrop::SolidBackdrop() : SolidBackdrop(0.0f, 0.0f, 640.0f, 480.0f) {}
+SolidBackdrop::SolidBackdrop(SceneContext& scene) : SolidBackdrop(scene, 0.0f, 0.0f, 640.0f, 480.0f) {}
 
-SolidBackdrop::SolidBackdrop(float x0, float y0, float x1, float y1)
+SolidBackdrop::SolidBackdrop(SceneContext& scene, float x0, float y0, float x1, float y1) : D3DBase(scene)
 {
     for (ScreenVertex& v : m_Vertices) {
         v = {0.0f, 0.0f, 0.8f, 1.0f, 0, 0.0f, 0.0f};
@@ -51,8 +53,8 @@ void SolidBackdrop::SetRect(float x0, float y0, float x1, float y1)
 
 void SolidBackdrop::PlaceVertices()
 {
-    const float x0 = toScreenX(m_Rect[0]), y0 = toScreenY(m_Rect[1]);
-    const float x1 = toScreenX(m_Rect[2]), y1 = toScreenY(m_Rect[3]);
+    const float x0 = m_Scene.toScreenX(m_Rect[0]), y0 = m_Scene.toScreenY(m_Rect[1]);
+    const float x1 = m_Scene.toScreenX(m_Rect[2]), y1 = m_Scene.toScreenY(m_Rect[3]);
     const float xy[4][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
     for (int i = 0; i < 4; ++i) {
         m_Vertices[i].x = xy[i][0];
@@ -132,13 +134,13 @@ D3DBase::Result SolidBackdrop::Render()
     if (m_Level == m_Target && std::all_of(colours.begin(), colours.end(), [](uint32_t c) { return c == 0; })) {
         return 0;
     }
-    if (!g_renderDevice) {
+    if (!m_Scene.renderDevice) {
         return 0;
     }
     for (int i = 0; i < 4; ++i) {
         m_Vertices[i].colour = colours[size_t(i)];
     }
-    platform::gfx::Device& d = *g_renderDevice;
+    platform::gfx::Device& d = *m_Scene.renderDevice;
     d.setRenderState(RS::AlphaBlendEnable, 1);
     d.setRenderState(RS::SrcBlend, platform::gfx::Blend::SrcAlpha);
     d.setRenderState(RS::DestBlend, platform::gfx::Blend::InvSrcAlpha);

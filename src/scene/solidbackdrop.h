@@ -22,8 +22,8 @@ public:
 
     // Full screen; level-0 corners opaque black, level-1 corners clear; level 0, target 1, rate
     // 1 per second; render group 0; hidden.
-    SolidBackdrop();
-    SolidBackdrop(float x0, float y0, float x1, float y1);
+    explicit SolidBackdrop(SceneContext& scene);
+    SolidBackdrop(SceneContext& scene, float x0, float y0, float x1, float y1);
 
     void SetRect(float x0, float y0, float x1, float y1);
     void SetStartColor(uint32_t argb);

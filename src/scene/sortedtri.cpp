@@ -1,6 +1,7 @@
 #include "scene/sortedtri.h"
 
 #include "scene/camera.h"
+#include "scene/scenecontext.h"
 #include "scene/tex.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@ using platform::gfx::TextureOp;
 using platform::gfx::TextureStageState;
 using RS = platform::gfx::RenderState;
 
-SortedTri* g_sortedTri = nullptr;
-
 namespace {
 
 constexpr uint32_t kPassZBias = 5;
@@ -23,8 +22,8 @@ platform::gfx::Vector3 position(const SceneVertex& v) { return {v.x, v.y, v.z}; 
 
 } // namespace
 
-SortedTri::SortedTri()
-    : m_Slots(std::make_unique<std::array<SortedTriangle, kCapacity>>()),
+SortedTri::SortedTri(SceneContext& scene)
+    : D3DBase(scene), m_Slots(std::make_unique<std::array<SortedTriangle, kCapacity>>()),
       m_Order(std::make_unique<std::array<SortedTriangle*, kCapacity>>())
 {
     m_OwnerId = 0;
@@ -54,10 +53,10 @@ void SortedTri::AddTriangle(Tex* texture, const SceneVertex& a, const SceneVerte
 
 void SortedTri::DrawLine(const platform::gfx::Vector3& from, const platform::gfx::Vector3& to, uint32_t colour)
 {
-    if (m_Count >= kCapacity || !g_renderDevice) {
+    if (m_Count >= kCapacity || !m_Scene.renderDevice) {
         return;
     }
-    Device& d = *g_renderDevice;
+    Device& d = *m_Scene.renderDevice;
     SceneVertex line[2] = {{from.x, from.y, from.z, colour, 0.0f, 0.0f}, {to.x, to.y, to.z, colour, 0.0f, 0.0f}};
     d.setRenderState(RS::CullMode, platform::gfx::Cull::None);
     d.setRenderState(RS::AlphaBlendEnable, 1);
@@ -69,11 +68,11 @@ void SortedTri::DrawLine(const platform::gfx::Vector3& from, const platform::gfx
 
 D3DBase::Result SortedTri::RestoreDeviceObjects()
 {
-    if (!g_renderDevice) {
+    if (!m_Scene.renderDevice) {
         return platform::gfx::kInvalidCall;
     }
-    m_VertexBuffer = g_renderDevice->createVertexBuffer(platform::gfx::fvf::Scene, kCapacity * 3,
-                                                        g_vertexBufferCaps | platform::gfx::vbcaps::WriteOnly);
+    m_VertexBuffer = m_Scene.renderDevice->createVertexBuffer(platform::gfx::fvf::Scene, kCapacity * 3,
+                                                              g_vertexBufferCaps | platform::gfx::vbcaps::WriteOnly);
     return m_VertexBuffer ? platform::gfx::kOk : platform::gfx::kOutOfMemory;
 }
 
@@ -85,11 +84,12 @@ D3DBase::Result SortedTri::InvalidateDeviceObjects()
 
 D3DBase::Result SortedTri::Render()
 {
-    if (m_Count == 0 || !m_VertexBuffer || !g_renderDevice) {
+    if (m_Count == 0 || !m_VertexBuffer || !m_Scene.renderDevice) {
         return 0;
     }
-    Device& d = *g_renderDevice;
-    const platform::gfx::Vector3 eye = g_renderCamera ? g_renderCamera->GetEye() : platform::gfx::Vector3{};
+    Device& d = *m_Scene.renderDevice;
+    const Camera* camera = m_Scene.renderCamera;
+    const platform::gfx::Vector3 eye = camera ? camera->GetEye() : platform::gfx::Vector3{};
     auto& order = *m_Order;
     for (int i = 0; i < m_Count; ++i) {
         SortedTriangle& t = (*m_Slots)[size_t(i)];

@@ -26,7 +26,7 @@ class SortedTri : public D3DBase {
 public:
     static constexpr int kCapacity = 8192;
 
-    SortedTri();
+    explicit SortedTri(SceneContext& scene);
     ~SortedTri() override;
 
     // Queues a copy of the triangle; ignored once kCapacity are queued in this frame.
@@ -51,8 +51,3 @@ private:
     int m_Count = 0;
     std::unique_ptr<platform::gfx::VertexBuffer> m_VertexBuffer;
 };
-
-// The application's queue: made by the application when the device objects are restored for the
-// first time, and deleted by it at shutdown (it is a render node like any other). Sprites queue
-// into it; while it is null they queue nothing.
-extern SortedTri* g_sortedTri;

@@ -1,6 +1,7 @@
 #include "scene/sprite.h"
 
 #include "scene/camera.h"
+#include "scene/scenecontext.h"
 #include "scene/sortedtri.h"
 #include "scene/tex.h"
 
@@ -8,9 +9,6 @@
 
 using platform::gfx::Matrix;
 using platform::gfx::Vector3;
-
-float g_spriteFadeNear = 10000.0f;
-float g_spriteFadeFar = 10000.0f;
 
 namespace {
 
@@ -32,7 +30,7 @@ void place(SceneVertex& corner, const Vector3& p, uint32_t colour)
 
 } // namespace
 
-Sprite::Sprite() { Setup(nullptr, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, false, true); }
+Sprite::Sprite(SceneContext& scene) : D3DBase(scene) { Setup(nullptr, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, false, true); }
 
 Sprite::~Sprite()
 {
@@ -43,8 +41,9 @@ Sprite::~Sprite()
 
 D3DBase::Result Sprite::Render()
 {
-    Camera* camera = g_renderCamera;
-    if (!camera || !g_sortedTri) {
+    Camera* camera = m_Scene.renderCamera;
+    SortedTri* queue = m_Scene.sortedTri.get();
+    if (!camera || !queue) {
         return 0;
     }
     const Matrix& view = camera->GetView();
@@ -52,7 +51,7 @@ D3DBase::Result Sprite::Render()
     const Vector3 p = m_CameraRelative ? platform::gfx::transformCoord(m_Position, inverseView) : m_Position;
 
     const float depth = p.x * view(0, 2) + p.y * view(1, 2) + p.z * view(2, 2) + view(3, 2);
-    if (depth < 0.0f || depth > g_spriteFadeFar) {
+    if (depth < 0.0f || depth > m_Scene.spriteFadeFar) {
         return 0;
     }
 
@@ -66,10 +65,12 @@ D3DBase::Result Sprite::Render()
     // The sprite's own alpha scales only the part that fades away beyond the near distance.
     auto byte = [](float value) { return uint32_t(std::clamp(value, 0.0f, 255.0f)); }; // truncated
     uint32_t alpha;
-    if (depth <= g_spriteFadeNear) {
+    const float fadeNear = m_Scene.spriteFadeNear;
+    const float fadeFar = m_Scene.spriteFadeFar;
+    if (depth <= fadeNear) {
         alpha = byte(m_Alpha * 255.0f);
     } else {
-        alpha = 255 - byte((depth - g_spriteFadeNear) / (g_spriteFadeFar - g_spriteFadeNear) * m_Alpha * 255.0f);
+        alpha = 255 - byte((depth - fadeNear) / (fadeFar - fadeNear) * m_Alpha * 255.0f);
     }
     const uint32_t colour = (m_Corners[0].colour & 0x00FFFFFF) | alpha << 24;
 
@@ -82,8 +83,8 @@ D3DBase::Result Sprite::Render()
     place(m_Corners[2], c2, colour);
     place(m_Corners[3], c3, colour);
 
-    g_sortedTri->AddTriangle(m_Texture, m_Corners[0], m_Corners[1], m_Corners[2], m_IgnoreDepth, m_DistanceBias);
-    g_sortedTri->AddTriangle(m_Texture, m_Corners[1], m_Corners[2], m_Corners[3], m_IgnoreDepth, m_DistanceBias);
+    queue->AddTriangle(m_Texture, m_Corners[0], m_Corners[1], m_Corners[2], m_IgnoreDepth, m_DistanceBias);
+    queue->AddTriangle(m_Texture, m_Corners[1], m_Corners[2], m_Corners[3], m_IgnoreDepth, m_DistanceBias);
     return 0;
 }
 
@@ -163,14 +164,14 @@ void Sprite::SetCameraRelative(bool relative)
     if (relative == m_CameraRelative) {
         return;
     }
-    if (Camera* camera = g_renderCamera) {
+    if (Camera* camera = m_Scene.renderCamera) {
         m_Position = platform::gfx::transformCoord(m_Position, relative ? camera->GetView() : camera->GetInverseView());
     }
     m_CameraRelative = relative;
 }
 
-void Sprite::SetFadeDistances(float nearDistance, float farDistance)
+void Sprite::SetFadeDistances(SceneContext& scene, float nearDistance, float farDistance)
 {
-    g_spriteFadeNear = nearDistance;
-    g_spriteFadeFar = farDistance;
+    scene.spriteFadeNear = nearDistance;
+    scene.spriteFadeFar = farDistance;
 }

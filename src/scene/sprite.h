@@ -1,8 +1,8 @@
 #pragma once
 // A textured rectangle that always faces the camera (a billboard): roadside trees, the ride's
 // countdown image and, through the rider figures, riders and their shadows. Each frame it works
-// out its four corners and queues two triangles into g_sortedTri; it fades out with the view
-// depth between two distances shared by all sprites.
+// out its four corners and queues two triangles into its scene's transparent queue; it fades out
+// with the view depth between two distances shared by all sprites of the scene.
 //
 // Corners: 0 bottom on the camera's +x side, 1 bottom on the -x side, 2 top on the +x side, 3 top
 // on the -x side. The camera mirrors x, so the +x side is at the left of the screen; the default
@@ -13,16 +13,12 @@
 
 class Tex;
 
-// View depths between which sprites fade out (both 10000 until set; the ride uses 250 and 300).
-extern float g_spriteFadeNear;
-extern float g_spriteFadeFar;
-
 class Sprite : public D3DBase {
 public:
     using Vector3 = platform::gfx::Vector3;
 
     // No texture, at the origin, 1 x 1, pivot (0.5, 1), white, opaque, world position.
-    Sprite();
+    explicit Sprite(SceneContext& scene);
     // Releases the texture.
     ~Sprite() override;
 
@@ -56,7 +52,8 @@ public:
     // so the sprite stays where it is.
     virtual void SetCameraRelative(bool relative);
 
-    static void SetFadeDistances(float nearDistance, float farDistance);
+    // The scene's view depths between which sprites fade out (both 10000 until set).
+    static void SetFadeDistances(SceneContext& scene, float nearDistance, float farDistance);
 
     Tex* GetTexture() const { return m_Texture; }
     bool IsCameraRelative() const { return m_CameraRelative; }

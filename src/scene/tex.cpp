@@ -3,11 +3,9 @@
 #include "foundation/utils.h"
 #include "platform/gfx/image.h"
 #include "platform/sys/files.h"
+#include "scene/scenecontext.h"
 
 #include <cstring>
-
-TexManager g_texManager;
-platform::gfx::Device* g_texDevice = nullptr;
 
 namespace {
 
@@ -24,7 +22,9 @@ size_t extensionPosition(const std::string& path)
 
 // --- Tex -------------------------------------------------------------------------------------
 
-Tex::Tex(bool isPrivate) : TList<Tex>::Node(this), m_Private(isPrivate) {}
+Tex::Tex(TexManager& cache, bool isPrivate) : TList<Tex>::Node(this), m_Cache(cache), m_Private(isPrivate) {}
+
+platform::gfx::Device* Tex::Device() const { return m_Cache.GetDevice(); }
 
 Tex::~Tex()
 {
@@ -57,7 +57,7 @@ bool Tex::SetName(const char* name, int mipLevels, int32_t format)
     m_MipLevels = mipLevels <= 0 ? -1 : mipLevels;
     m_Name = name;
     m_Ext = extensionPosition(m_Name);
-    return g_texDevice ? Load() : true;
+    return Device() ? Load() : true;
 }
 
 bool Tex::Load()
@@ -102,7 +102,8 @@ bool Tex::LoadDat(const std::string& path)
 
 bool Tex::LoadBytes(std::span<const uint8_t> bytes)
 {
-    if (!g_texDevice) {
+    platform::gfx::Device* device = Device();
+    if (!device) {
         return false;
     }
     std::optional<platform::gfx::Image> image;
@@ -114,7 +115,7 @@ bool Tex::LoadBytes(std::span<const uint8_t> bytes)
     if (!image) {
         return false;
     }
-    auto surface = g_texDevice->createTextureFromImage(*image, m_MipLevels < 0 ? 0 : m_MipLevels);
+    auto surface = device->createTextureFromImage(*image, m_MipLevels < 0 ? 0 : m_MipLevels);
     if (!surface) {
         return false;
     }
@@ -127,15 +128,16 @@ void Tex::ReleaseSurface() { m_Surface.reset(); }
 
 platform::gfx::Result Tex::SetTexture(int stage)
 {
-    if (!g_texDevice) {
+    platform::gfx::Device* device = Device();
+    if (!device) {
         return platform::gfx::kInvalidCall;
     }
-    return g_texDevice->setTexture(stage, m_Surface);
+    return device->setTexture(stage, m_Surface);
 }
 
 // --- TexDim ----------------------------------------------------------------------------------
 
-TexDim::TexDim(const Tex* like) : Tex(true), m_Like(like) {}
+TexDim::TexDim(TexManager& cache, const Tex* like) : Tex(cache, true), m_Like(like) {}
 
 bool TexDim::Load()
 {
@@ -143,10 +145,11 @@ bool TexDim::Load()
         return true;
     }
     const platform::gfx::Texture* model = m_Like ? m_Like->GetSurface() : nullptr;
-    if (!g_texDevice || !model) {
+    platform::gfx::Device* device = Device();
+    if (!device || !model) {
         return false;
     }
-    m_Surface = g_texDevice->createTexture(model->width(), model->height(), model->format(), model->levelCount());
+    m_Surface = device->createTexture(model->width(), model->height(), model->format(), model->levelCount());
     m_Format = m_Surface ? int32_t(m_Surface->format()) : 0;
     return m_Surface != nullptr;
 }
@@ -155,7 +158,12 @@ bool TexDim::Update(const void*, int) { return false; }
 
 // --- TexManager ------------------------------------------------------------------------------
 
-TexManager::TexManager() : m_Empty(false) { m_Empty.m_Uncounted = true; }
+TexManager::TexManager(const SceneContext& scene) : m_Scene(scene), m_Empty(*this, false)
+{
+    m_Empty.m_Uncounted = true;
+}
+
+platform::gfx::Device* TexManager::GetDevice() const { return m_Scene.renderDevice; }
 
 TexManager::~TexManager()
 {
@@ -179,7 +187,7 @@ Tex* TexManager::GetShared(const char* name, int mipLevels, int32_t format)
             return t;
         }
     }
-    Tex* t = new Tex(false);
+    Tex* t = new Tex(*this, false);
     t->SetName(name, mipLevels, format);
     m_SharedList.addHead(*t);
     return t;
@@ -190,7 +198,7 @@ Tex* TexManager::GetPrivate(const char* name, int mipLevels, int32_t format)
     if (!name) {
         return &m_Empty;
     }
-    Tex* t = new Tex(true);
+    Tex* t = new Tex(*this, true);
     t->SetName(name, mipLevels, format);
     m_PrivateList.addHead(*t);
     return t;
@@ -198,9 +206,9 @@ Tex* TexManager::GetPrivate(const char* name, int mipLevels, int32_t format)
 
 TexDim* TexManager::GetDim(const Tex* like)
 {
-    auto* t = new TexDim(like);
+    auto* t = new TexDim(*this, like);
     m_PrivateList.addHead(*t);
-    if (g_texDevice) {
+    if (GetDevice()) {
         t->Load();
     }
     return t;
@@ -208,7 +216,9 @@ TexDim* TexManager::GetDim(const Tex* like)
 
 bool TexManager::SetDevice(platform::gfx::Device* device)
 {
-    g_texDevice = device;
+    if (device != GetDevice()) {
+        return false; // the cache loads for its scene's device only
+    }
     bool ok = true;
     for (TList<Tex>* list : {&m_SharedList, &m_PrivateList}) {
         for (TList<Tex>::Node* n = list->firstNode(); n; n = n->nextNode()) {
@@ -218,7 +228,7 @@ bool TexManager::SetDevice(platform::gfx::Device* device)
     return ok;
 }
 
-bool TexManager::RestoreAll() { return SetDevice(g_texDevice); }
+bool TexManager::RestoreAll() { return SetDevice(GetDevice()); }
 
 void TexManager::ReleaseAll()
 {
@@ -227,12 +237,11 @@ void TexManager::ReleaseAll()
             n->owner()->ReleaseSurface();
         }
     }
-    g_texDevice = nullptr;
 }
 
-Tex* loadSharedTexture(const char* name, int mipLevels, int32_t format)
+Tex* loadSharedTexture(SceneContext& scene, const char* name, int mipLevels, int32_t format)
 {
-    return g_texManager.GetShared(name, mipLevels, format);
+    return scene.texManager.GetShared(name, mipLevels, format);
 }
 
 std::string dataTexturePath(std::string_view name, std::string_view subfolder)

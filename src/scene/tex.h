@@ -1,11 +1,11 @@
 #pragma once
 // Textures known by file name, and the cache that hands them out.
 //
-// A Tex is reference counted (the creator's reference comes with it). The cache g_texManager
-// makes a shared texture once per name (compared ignoring case) for as long as someone holds it,
+// A Tex is reference counted (the creator's reference comes with it). The cache (one per
+// SceneContext, its texManager) makes a shared texture once per name (compared ignoring case) for as long as someone holds it,
 // and a private texture on every request (for owners that draw into theirs). Every texture is
-// loaded when the cache has a device and loses its surface when the device goes; the render-node
-// sweeps drive that (D3DBase).
+// loaded when the scene has a device and loses its surface when the device goes; the render-node
+// sweeps drive that (D3DBase). A texture reaches the device through its cache's scene.
 //
 // A texture is looked for as ".dds", then ".bmp", then ".dat" under its name's base (its own
 // extension is ignored: the program names its textures ".tga"). A ".dat" file is a ".dds" file
@@ -24,9 +24,13 @@
 #include <string_view>
 #include <vector>
 
+class SceneContext;
+class TexManager;
+
 class Tex : public Ref, public TList<Tex>::Node {
 public:
-    explicit Tex(bool isPrivate);
+    // A texture of the cache (which alone makes them).
+    Tex(TexManager& cache, bool isPrivate);
     // Releases the surface and leaves the cache's list.
     ~Tex() override;
 
@@ -34,7 +38,7 @@ public:
     int Release() override;
 
     virtual const char* GetName() const { return m_Name.c_str(); }
-    // Forgets the surface and takes the new name; loads at once when the cache has a device
+    // Forgets the surface and takes the new name; loads at once when the scene has a device
     // (the result of that load), else true. A null name leaves the texture nameless: false.
     // mipLevels 0 asks for the full chain.
     virtual bool SetName(const char* name, int mipLevels, int32_t format);
@@ -43,7 +47,7 @@ public:
     virtual bool Load();
     virtual void ReleaseSurface();
     virtual platform::gfx::Texture* GetSurface() const { return m_Surface.get(); }
-    // Binds the surface (none when not loaded) to the stage on the cache's device.
+    // Binds the surface (none when not loaded) to the stage on the scene's device.
     virtual platform::gfx::Result SetTexture(int stage);
     virtual std::shared_ptr<platform::gfx::Texture> GetSurfaceAddRef() const { return m_Surface; }
     // The format of the loaded surface (platform::gfx::Format as int; 0 before a load).
@@ -64,6 +68,9 @@ protected:
     bool LoadDat(const std::string& path);
     bool LoadBytes(std::span<const uint8_t> bytes);
 
+    platform::gfx::Device* Device() const;
+
+    TexManager& m_Cache;
     std::string m_Name;
     size_t m_Ext = 0; // position of the extension's "." in m_Name, or its length
     std::shared_ptr<platform::gfx::Texture> m_Surface;
@@ -77,7 +84,7 @@ protected:
 // empty for its owner to fill.
 class TexDim : public Tex {
 public:
-    explicit TexDim(const Tex* like);
+    TexDim(TexManager& cache, const Tex* like);
     bool Load() override;
     // Filling it from a source is not offered: false.
     virtual bool Update(const void* source, int pitch);
@@ -88,7 +95,8 @@ private:
 
 class TexManager {
 public:
-    TexManager();
+    // The cache of the scene, whose device it loads for.
+    explicit TexManager(const SceneContext& scene);
     // Deletes the shared textures still cached and lets go of the private ones (their owners
     // delete them).
     virtual ~TexManager();
@@ -103,29 +111,29 @@ public:
     // A new TexDim shaped like the given texture, in the private list.
     TexDim* GetDim(const Tex* like);
 
-    // Loads every texture on the device (false when any failed; all are tried).
+    // Loads every texture on the device, which must be the scene's (false when any failed; all
+    // are tried).
     bool SetDevice(platform::gfx::Device* device);
-    // SetDevice with the current device: textures that kept their surface are left alone.
+    // Loads every texture on the scene's device: textures that kept their surface are left alone.
     bool RestoreAll();
-    // Every texture gives up its surface; the device is forgotten.
+    // Every texture gives up its surface (the scene is losing its device).
     void ReleaseAll();
+    // The scene's device; null while there is none.
+    platform::gfx::Device* GetDevice() const;
 
     Tex* GetEmpty() { return &m_Empty; }
     const TList<Tex>& GetSharedList() const { return m_SharedList; }
     const TList<Tex>& GetPrivateList() const { return m_PrivateList; }
 
 private:
+    const SceneContext& m_Scene;
     Tex m_Empty;
     TList<Tex> m_SharedList;
     TList<Tex> m_PrivateList;
 };
 
-extern TexManager g_texManager;
-// The device the cache loads for; null while there is none.
-extern platform::gfx::Device* g_texDevice;
-
-// GetShared on g_texManager.
-Tex* loadSharedTexture(const char* name, int mipLevels, int32_t format);
+// GetShared on the scene's cache.
+Tex* loadSharedTexture(SceneContext& scene, const char* name, int mipLevels, int32_t format);
 
 // A texture name read from a media file (a model, a scene description) as a path inside the
 // Data folder: ".\Data\" [subfolder "\"] name, where the name and the subfolder are each cut to

@@ -43,7 +43,8 @@ using Journal = std::vector<std::string>;
 
 // A state that notes what is done to it.
 struct TestState : PeloraApp::State {
-    TestState(PeloraApp* app, std::string name, Journal& journal) : State(app), name(std::move(name)), journal(journal)
+    TestState(AppServices& app, std::string name, Journal& journal)
+        : AppState(app), name(std::move(name)), journal(journal)
     {
     }
     ~TestState() override
@@ -57,7 +58,7 @@ struct TestState : PeloraApp::State {
     bool Enter() override
     {
         note("Enter");
-        State::Enter();
+        AppState::Enter();
         return enters;
     }
     int AfterEnter() override
@@ -68,9 +69,9 @@ struct TestState : PeloraApp::State {
     bool BeginLeave() override
     {
         note("BeginLeave");
-        return State::BeginLeave();
+        return AppState::BeginLeave();
     }
-    bool IsLeft() override { return neverLeaves ? false : State::IsLeft(); }
+    bool IsLeft() override { return neverLeaves ? false : AppState::IsLeft(); }
     void Left() override { note("Left"); }
     int update() override
     {
@@ -83,7 +84,7 @@ struct TestState : PeloraApp::State {
     int Render() override
     {
         ++renders;
-        return State::Render();
+        return AppState::Render();
     }
 
     std::string name;
@@ -98,6 +99,7 @@ struct TestState : PeloraApp::State {
 
 // A render node that counts the sweeps it goes through.
 struct CountingNode : D3DBase {
+    explicit CountingNode(SceneContext& scene) : D3DBase(scene) {}
     int inits = 0, restores = 0, invalidates = 0;
     Result InitDeviceObjects() override
     {
@@ -164,14 +166,14 @@ struct AppTest : ::testing::Test {
     // A new state made current at once; the creator's reference is given up.
     TestState* switchTo(const std::string& name)
     {
-        auto* state = new TestState(app.get(), name, journal);
+        auto* state = new TestState(app->Services(), name, journal);
         app->SetState(state);
         state->Release();
         return state;
     }
     TestState* queue(const std::string& name)
     {
-        auto* state = new TestState(app.get(), name, journal);
+        auto* state = new TestState(app->Services(), name, journal);
         app->SetNextState(state);
         state->Release();
         return state;
@@ -184,11 +186,16 @@ struct AppTest : ::testing::Test {
     }
     std::string paLog() const
     {
-        if (app && app->m_Log) {
-            app->m_Log->flush();
+        if (app) {
+            app->Log().flush();
         }
         return dir.read("pa.log");
     }
+    FrameInput& input() { return app->Services().input; }
+    FrameClock& frameClock() { return app->Services().clock; }
+    DisplaySwitches& switches() { return app->Services().switches; }
+    float scaleX() { return app->Services().scene.scaleX; }
+
     bool contains(const Journal& j, const std::string& what) const
     {
         return std::find(j.begin(), j.end(), what) != j.end();
@@ -201,7 +208,6 @@ struct AppTest : ::testing::Test {
 TEST_F(AppTest, OpensTheWindowBlackAndReady)
 {
     start();
-    EXPECT_EQ(g_app, app.get());
     auto* window = app->GetWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->title(), "Dynavor 3D Version 1");
@@ -213,10 +219,10 @@ TEST_F(AppTest, OpensTheWindowBlackAndReady)
     EXPECT_EQ(app->GetDevice()->width(), 800);
     EXPECT_EQ(app->GetDevice()->height(), 600);
     EXPECT_EQ(app->GetDevice()->readPixel(400, 300), 0xFF000000u);
-    EXPECT_FLOAT_EQ(g_scaleX, 1.25f);
-    EXPECT_EQ(app->m_State, app->m_EmptyState);
-    EXPECT_EQ(app->m_EmptyState->RefCount(), 2); // current and empty
-    EXPECT_STREQ(app->m_Server, "localhost:4747");
+    EXPECT_FLOAT_EQ(scaleX(), 1.25f);
+    EXPECT_EQ(app->CurrentState(), app->EmptyState());
+    EXPECT_EQ(app->EmptyState()->RefCount(), 2); // current and empty
+    EXPECT_STREQ(app->Server(), "localhost:4747");
     EXPECT_NE(dir.read("dynavor.ini").find("server=localhost:4747"), std::string::npos);
     std::string log = paLog();
     for (const char* line : {"ldp\n", "title = Dynavor 3D Version 1\n", "ok1\n", "ok2\n", "otsi_8 (ok)\n",
@@ -240,7 +246,6 @@ TEST_F(AppTest, ALandscapeFolderWithoutItsPreviewDoesNotCount)
     EXPECT_EQ(boxes.shown()[0].caption, "Error");
     EXPECT_EQ(boxes.shown()[0].icon, ui::Icon::Warning);
     EXPECT_NE(paLog().find("couldn't load landscape\n"), std::string::npos);
-    EXPECT_EQ(g_course, nullptr);
 }
 
 TEST_F(AppTest, WithoutADataFolderTheApplicationFails)
@@ -274,11 +279,11 @@ TEST_F(AppTest, LandscapesByNameAndInTurn)
     EXPECT_EQ(app->LandscapeIndex("moon"), 0);
     EXPECT_STREQ(app->LandscapeAt(-4)->name, "alpine");
     EXPECT_STREQ(app->LandscapeAt(9)->name, "standard");
-    EXPECT_STREQ(app->m_Prefs.Landscape, "standard");
+    EXPECT_STREQ(app->Prefs().Landscape, "standard");
     app->NextLandscape();
-    EXPECT_STREQ(app->m_Prefs.Landscape, "alpine"); // after the last: the first
+    EXPECT_STREQ(app->Prefs().Landscape, "alpine"); // after the last: the first
     app->PrevLandscape();
-    EXPECT_STREQ(app->m_Prefs.Landscape, "standard"); // before the first: the last
+    EXPECT_STREQ(app->Prefs().Landscape, "standard"); // before the first: the last
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -296,9 +301,9 @@ TEST_F(AppTest, FrameTicksEvery10msRendersEvery30msStateLogicEvery40ms)
     for (size_t i = 1; i < a->updates.size(); ++i) {
         EXPECT_EQ(a->updates[i] - a->updates[i - 1], 40u);
     }
-    EXPECT_EQ(app->m_FrameMs, 40);
-    EXPECT_FLOAT_EQ(app->m_FrameSec, 0.04f);
-    EXPECT_EQ(app->m_FrameTime, a->updates.back());
+    EXPECT_EQ(frameClock().m_FrameMs, 40);
+    EXPECT_FLOAT_EQ(frameClock().m_FrameSec, 0.04f);
+    EXPECT_EQ(frameClock().m_FrameTime, a->updates.back());
     // Every render tick draws but the one after the switch.
     EXPECT_EQ(a->renders, 12);
 }
@@ -316,7 +321,7 @@ TEST_F(AppTest, TheRenderGateKeepsDrawing30CountsApartUnlessUnthrottled)
     EXPECT_EQ(a->renders, before);  // the last frame is less than 30 counts old
     run(20);                        // a regular tick on count 120
     EXPECT_EQ(a->renders, before + 1);
-    app->m_Unthrottled = true;
+    switches().m_Unthrottled = true;
     for (int i = 0; i < 3; ++i) {
         app->Loop().post(Message::of(MessageType::RenderTick));
     }
@@ -327,7 +332,7 @@ TEST_F(AppTest, TheRenderGateKeepsDrawing30CountsApartUnlessUnthrottled)
 TEST_F(AppTest, TheFirstRenderTickAfterEverySwitchDrawsNothing)
 {
     start();
-    app->m_Unthrottled = true;
+    switches().m_Unthrottled = true;
     TestState* a = switchTo("A");
     auto render = [&] {
         app->Loop().post(Message::of(MessageType::RenderTick));
@@ -355,7 +360,7 @@ TEST_F(AppTest, AMinimisedWindowRunsTheLogicButDrawsNothing)
     size_t updates = a->updates.size();
     int renders = a->renders;
     run(300);
-    EXPECT_FALSE(app->m_Active);
+    EXPECT_FALSE(app->Active());
     EXPECT_GT(a->updates.size(), updates + 5);
     EXPECT_EQ(a->renders, renders);
 }
@@ -368,15 +373,15 @@ TEST_F(AppTest, ASwitchAfterTheFadeLeavesTheOldStateTwiceAndEntersTheNew)
     start();
     TestState* a = switchTo("A");
     run(1200); // entered and faded in
-    EXPECT_FLOAT_EQ(app->m_Fader->GetLevel(), 1.0f);
+    EXPECT_FLOAT_EQ(app->Fader().GetLevel(), 1.0f);
     EXPECT_EQ(a->RefCount(), 1);
     TestState* b = queue("B");
     EXPECT_EQ(b->RefCount(), 1); // the queue's
     uint32_t queued = platform::sys::nowMs();
     b->journalUpdates = true;
     run(1100);
-    EXPECT_EQ(app->m_State, b);
-    EXPECT_EQ(app->m_NextState, nullptr);
+    EXPECT_EQ(app->CurrentState(), b);
+    EXPECT_EQ(app->QueuedState(), nullptr);
     EXPECT_EQ(b->RefCount(), 1);
     EXPECT_EQ(journal, (Journal{"A:Enter", "A:AfterEnter", "A:BeginLeave", "A:Left", "A:Left", "A:deleted",
                                 "B:Enter", "B:AfterEnter", "B:update"}));
@@ -396,7 +401,7 @@ TEST_F(AppTest, QueuingAgainReplacesTheQueuedState)
     TestState* c = queue("C");
     EXPECT_TRUE(contains(journal, "B:deleted"));
     run(1000);
-    EXPECT_EQ(app->m_State, c);
+    EXPECT_EQ(app->CurrentState(), c);
     EXPECT_FALSE(contains(journal, "B:Enter"));
 }
 
@@ -409,9 +414,9 @@ TEST_F(AppTest, SetStateSwitchesAtOnceAndDropsTheQueuedState)
     journal.clear();
     TestState* c = switchTo("C");
     EXPECT_EQ(journal, (Journal{"A:Left", "A:deleted", "B:deleted"}));
-    EXPECT_EQ(app->m_State, c);
-    EXPECT_EQ(app->m_NextState, nullptr);
-    EXPECT_EQ(app->m_StateTicks, 0);
+    EXPECT_EQ(app->CurrentState(), c);
+    EXPECT_EQ(app->QueuedState(), nullptr);
+    EXPECT_EQ(app->StateTicks(), 0);
     run(40);
     EXPECT_EQ(journal.back(), "C:AfterEnter");
 }
@@ -423,8 +428,8 @@ TEST_F(AppTest, AStateThatNeverLeavesIsNeverReplaced)
     a->neverLeaves = true;
     TestState* b = queue("B");
     run(3000);
-    EXPECT_EQ(app->m_State, a);
-    EXPECT_EQ(app->m_NextState, b);
+    EXPECT_EQ(app->CurrentState(), a);
+    EXPECT_EQ(app->QueuedState(), b);
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "A:BeginLeave"), 1);
 }
 
@@ -434,9 +439,9 @@ TEST_F(AppTest, AStateWhoseEnterFailsGivesWayToTheEmptyState)
     TestState* a = switchTo("A");
     a->enters = false;
     run(40);
-    EXPECT_EQ(app->m_State, app->m_EmptyState);
+    EXPECT_EQ(app->CurrentState(), app->EmptyState());
     EXPECT_TRUE(contains(journal, "A:deleted"));
-    EXPECT_EQ(app->m_SkipRenders, 1);
+    EXPECT_EQ(app->SkipRenders(), 1);
 }
 
 TEST_F(AppTest, TheEmptyStateShowsNoState)
@@ -460,12 +465,12 @@ TEST_F(AppTest, EscThroughTheAcceleratorTableQuits)
     run(50);
     key(vk::Escape);
     app->ProcessMessages();
-    EXPECT_TRUE(app->m_Quitting);
+    EXPECT_TRUE(app->Quitting());
     EXPECT_FALSE(app->Scheduler().running());
     EXPECT_TRUE(app->Loop().quitRequested());
     EXPECT_EQ(app->Loop().quitCode(), 0);
-    EXPECT_EQ(app->m_LastKey, 0); // the accelerator took the key
-    EXPECT_EQ(app->m_State, app->m_EmptyState);
+    EXPECT_EQ(input().m_LastKey, 0); // the accelerator took the key
+    EXPECT_EQ(app->CurrentState(), app->EmptyState());
     EXPECT_EQ(app->GetDevice(), nullptr);
     EXPECT_NE(paLog().find("mainmsgproc close\n"), std::string::npos);
 }
@@ -475,8 +480,8 @@ TEST_F(AppTest, EscPumpedWithoutAcceleratorsQuitsAtTheNextFrameTick)
     start();
     app->Loop().post(Message::keyDown(vk::Escape));
     app->PumpMessages();
-    EXPECT_EQ(app->m_LastKey, vk::Escape);
-    EXPECT_TRUE(app->m_KeyPressed);
+    EXPECT_EQ(input().m_LastKey, vk::Escape);
+    EXPECT_TRUE(input().m_KeyPressed);
     run(10);
     EXPECT_TRUE(app->Loop().quitRequested());
     EXPECT_NE(paLog().find("escape\n"), std::string::npos);
@@ -495,18 +500,18 @@ TEST_F(AppTest, MouseButtonsIn640x480UnitsAndOneShotClicks)
     right.y = 470;
     app->Loop().post(right);
     app->ProcessMessages();
-    EXPECT_TRUE(app->m_LeftClick && app->m_LeftDown && app->m_RightClick && app->m_RightDown);
-    EXPECT_EQ(app->m_LeftDownPos.x, 320);
-    EXPECT_EQ(app->m_RightDownPos.y, 470);
+    EXPECT_TRUE(input().m_LeftClick && input().m_LeftDown && input().m_RightClick && input().m_RightDown);
+    EXPECT_EQ(input().m_LeftDownPos.x, 320);
+    EXPECT_EQ(input().m_RightDownPos.y, 470);
     run(40); // one state tick
-    EXPECT_FALSE(app->m_LeftClick || app->m_RightClick);
-    EXPECT_TRUE(app->m_LeftDown);
+    EXPECT_FALSE(input().m_LeftClick || input().m_RightClick);
+    EXPECT_TRUE(input().m_LeftDown);
     Message up = Message::of(MessageType::LeftUp);
     up.x = 321;
     app->Loop().post(up);
     app->ProcessMessages();
-    EXPECT_FALSE(app->m_LeftDown);
-    EXPECT_EQ(app->m_LeftUpPos.x, 321);
+    EXPECT_FALSE(input().m_LeftDown);
+    EXPECT_EQ(input().m_LeftUpPos.x, 321);
 }
 
 TEST_F(AppTest, OtherCommandsChangeNothing)
@@ -515,8 +520,8 @@ TEST_F(AppTest, OtherCommandsChangeNothing)
     app->Loop().post(Message::ofCommand(1234));
     app->Loop().post(Message::ofCommand(CMD_UNDO_LEG));
     app->ProcessMessages();
-    EXPECT_FALSE(app->m_Quitting || app->m_KeyPressed || app->m_LeftClick || app->m_RightClick);
-    EXPECT_EQ(app->m_LastKey, 0);
+    EXPECT_FALSE(app->Quitting() || input().m_KeyPressed || input().m_LeftClick || input().m_RightClick);
+    EXPECT_EQ(input().m_LastKey, 0);
     EXPECT_FALSE(app->Loop().quitRequested());
 }
 
@@ -524,18 +529,18 @@ TEST_F(AppTest, F12SwitchesToFullScreenAt640x480AndBack)
 {
     start();
     key(vk::F12);
-    EXPECT_TRUE(app->m_FullScreenWish);
-    EXPECT_EQ(app->m_LastKey, 0);
+    EXPECT_TRUE(switches().m_FullScreenWish);
+    EXPECT_EQ(input().m_LastKey, 0);
     run(40);
-    EXPECT_TRUE(app->m_FullScreen);
+    EXPECT_TRUE(app->IsFullScreen());
     EXPECT_TRUE(app->GetWindow()->isFullScreen());
     EXPECT_EQ(app->GetDevice()->width(), 640);
     EXPECT_EQ(app->GetDevice()->height(), 480);
-    EXPECT_FLOAT_EQ(g_scaleX, 1.0f);
+    EXPECT_FLOAT_EQ(scaleX(), 1.0f);
     run(100); // the window's new size does not re-create the full-screen context
     key(vk::F12);
     run(80);
-    EXPECT_FALSE(app->m_FullScreen);
+    EXPECT_FALSE(app->IsFullScreen());
     EXPECT_FALSE(app->GetWindow()->isFullScreen());
     // Back at the window's size (which window systems restore; the offscreen one keeps the
     // screen's).
@@ -543,7 +548,7 @@ TEST_F(AppTest, F12SwitchesToFullScreenAt640x480AndBack)
     app->GetWindow()->clientSize(w, h);
     EXPECT_EQ(app->GetDevice()->width(), w);
     EXPECT_EQ(app->GetDevice()->height(), h);
-    EXPECT_FLOAT_EQ(g_scaleX, float(w) / 640.0f);
+    EXPECT_FLOAT_EQ(scaleX(), float(w) / 640.0f);
     std::string log = paLog();
     EXPECT_NE(log.find("iev full screen\n"), std::string::npos);
 }
@@ -551,11 +556,11 @@ TEST_F(AppTest, F12SwitchesToFullScreenAt640x480AndBack)
 TEST_F(AppTest, F12WhereFullScreenIsNotAllowedIsAnOrdinaryKey)
 {
     start();
-    app->m_FullScreenAllowed = false;
+    switches().m_FullScreenAllowed = false;
     key(vk::F12);
-    EXPECT_FALSE(app->m_FullScreenWish);
-    EXPECT_EQ(app->m_LastKey, vk::F12);
-    EXPECT_TRUE(app->m_KeyPressed);
+    EXPECT_FALSE(switches().m_FullScreenWish);
+    EXPECT_EQ(input().m_LastKey, vk::F12);
+    EXPECT_TRUE(input().m_KeyPressed);
 }
 
 TEST_F(AppTest, AFailedSwitchToFullScreenFallsBackToTheWindow)
@@ -564,8 +569,8 @@ TEST_F(AppTest, AFailedSwitchToFullScreenFallsBackToTheWindow)
     app->GetWindow()->refuseFullScreen(true);
     key(vk::F12);
     run(40);
-    EXPECT_FALSE(app->m_FullScreen);
-    EXPECT_FALSE(app->m_FullScreenWish);
+    EXPECT_FALSE(app->IsFullScreen());
+    EXPECT_FALSE(switches().m_FullScreenWish);
     ASSERT_NE(app->GetDevice(), nullptr);
     EXPECT_EQ(app->GetDevice()->width(), 800);
     EXPECT_NE(paLog().find("iev full screen refused"), std::string::npos);
@@ -579,7 +584,7 @@ TEST_F(AppTest, AFailedSwitchToFullScreenFallsBackToTheWindow)
 TEST_F(AppTest, AResizeReRunsTheSweepsAndUpdatesTheScale)
 {
     start();
-    CountingNode node;
+    CountingNode node{app->Services().scene};
     run(40); // the node comes up with the frame
     EXPECT_EQ(node.restores, 1);
     // A relayout that finds the same size changes nothing.
@@ -589,10 +594,10 @@ TEST_F(AppTest, AResizeReRunsTheSweepsAndUpdatesTheScale)
 
     app->GetWindow()->resize(1024, 768);
     run(40);
-    EXPECT_EQ(app->m_Width, 1024);
+    EXPECT_EQ(app->Width(), 1024);
     EXPECT_EQ(app->GetDevice()->width(), 1024);
     EXPECT_EQ(app->GetDevice()->height(), 768);
-    EXPECT_FLOAT_EQ(g_scaleX, 1.6f);
+    EXPECT_FLOAT_EQ(scaleX(), 1.6f);
     EXPECT_EQ(node.invalidates, 2); // invalidated and deleted with the old device
     EXPECT_EQ(node.inits, 2);
     EXPECT_EQ(node.restores, 2);
@@ -658,8 +663,8 @@ TEST_F(AppTest, TheProbesFindingsGoToTheRiderSlots)
         for (auto [port, status] : c.statuses) {
             g_autodetectStatus[port - 1] = status;
         }
-        app->m_Prefs.ports[0] = 1;
-        app->m_Prefs.ports[1] = c.storedPort1;
+        app->Prefs().ports[0] = 1;
+        app->Prefs().ports[1] = c.storedPort1;
         dir.write("Data/Prefs.ini", "");
         size_t before = boxes.count();
         g_autodetectEvent = new AutodetectEvent;
@@ -668,8 +673,8 @@ TEST_F(AppTest, TheProbesFindingsGoToTheRiderSlots)
         g_autodetectEvent->signal();
         run(10);
         EXPECT_EQ(g_autodetectEvent, nullptr) << c.what;
-        EXPECT_EQ(app->m_Prefs.ports[0], c.expected0) << c.what;
-        EXPECT_EQ(app->m_Prefs.ports[1], c.expected1) << c.what;
+        EXPECT_EQ(app->Prefs().ports[0], c.expected0) << c.what;
+        EXPECT_EQ(app->Prefs().ports[1], c.expected1) << c.what;
         std::string prefs = dir.read("Data/Prefs.ini");
         bool assigned0 = c.expected0 != 1 || c.statuses[0].second != PORT_OPEN_FAILED;
         if (assigned0) {
@@ -716,9 +721,9 @@ TEST_F(TrainerTest, TheFirstSlotGetsItsTrainerWithTheRidersHeartRateLimits)
                                 "[R:Anna]\nweight=60.0\nlower_hr=100\nupper_hr=170\n");
     start();
     run(10);
-    ASSERT_NE(app->m_kt[0], nullptr);
-    EXPECT_EQ(app->m_kt[1], nullptr); // the opponent is a pacer, not a second ergometer
-    auto* trainer = static_cast<KadDynavor*>(app->m_kt[0]);
+    ASSERT_NE(app->Trainers().Trainer(0), nullptr);
+    EXPECT_EQ(app->Trainers().Trainer(1), nullptr); // the opponent is a pacer, not a second ergometer
+    auto* trainer = static_cast<KadDynavor*>(app->Trainers().Trainer(0));
     EXPECT_EQ(trainer->m_ComPort, 1);
     EXPECT_EQ(trainer->m_Index, 1);
     Decoder* decoder = trainer->GetDecoder();
@@ -739,18 +744,18 @@ TEST_F(TrainerTest, ATrainerThatCannotBeReachedLeavesItsSlotEmptyUntilThePortCha
     start();
     run(200);
     EXPECT_FALSE(app->Loop().quitRequested());
-    EXPECT_EQ(app->m_kt[0], nullptr);
-    EXPECT_EQ(app->m_kt[1], nullptr);
+    EXPECT_EQ(app->Trainers().Trainer(0), nullptr);
+    EXPECT_EQ(app->Trainers().Trainer(1), nullptr);
     // The link's box, once for each port; the failure is logged.
     ASSERT_EQ(boxes.count(), 2u);
     EXPECT_EQ(boxes.shown()[0].text, "Can't open COM3");
     EXPECT_EQ(boxes.shown()[1].text, "Can't open COM2");
     EXPECT_NE(paLog().find("trainer 1: COM3 did not open\n"), std::string::npos);
 
-    app->m_Prefs.ports[0] = 1; // the user corrects the port
+    app->Prefs().ports[0] = 1; // the user corrects the port
     run(10);
-    ASSERT_NE(app->m_kt[0], nullptr);
-    EXPECT_EQ(static_cast<KadDynavor*>(app->m_kt[0])->m_ComPort, 1);
+    ASSERT_NE(app->Trainers().Trainer(0), nullptr);
+    EXPECT_EQ(static_cast<KadDynavor*>(app->Trainers().Trainer(0))->m_ComPort, 1);
     EXPECT_EQ(boxes.count(), 2u);
 }
 
@@ -760,14 +765,14 @@ TEST_F(TrainerTest, NoTrainersWhileHeldOrWithEqualPorts)
     dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=1\n");
     start();
     run(100);
-    EXPECT_EQ(app->m_kt[0], nullptr);
-    app->m_Prefs.ports[1] = 2;
-    app->m_HoldTrainers = true;
+    EXPECT_EQ(app->Trainers().Trainer(0), nullptr);
+    app->Prefs().ports[1] = 2;
+    app->Trainers().HoldTrainers(true);
     run(100);
-    EXPECT_EQ(app->m_kt[0], nullptr);
-    app->m_HoldTrainers = false;
+    EXPECT_EQ(app->Trainers().Trainer(0), nullptr);
+    app->Trainers().HoldTrainers(false);
     run(10);
-    EXPECT_NE(app->m_kt[0], nullptr);
+    EXPECT_NE(app->Trainers().Trainer(0), nullptr);
     EXPECT_EQ(boxes.count(), 0u);
 }
 
@@ -797,7 +802,6 @@ TEST_F(AppTest, TeardownKeepsTicksAwayFromTheApplication)
     EXPECT_NE(log.find("pa end 4\n"), std::string::npos);
     EXPECT_NE(log.find("not deferred 2 = 10\n"), std::string::npos);
     EXPECT_NE(dir.read("Data/Prefs.ini").find("fullscreen=OFF\n"), std::string::npos);
-    EXPECT_EQ(g_app, nullptr);
 }
 
 } // namespace

@@ -68,14 +68,11 @@ TEST(MathUtil, AspectCorrectKeepsSquaresSquare)
     for (const Case& c : {Case{2.0f, 1.5f, 128, 128, 96, 128},  // wide back buffer: narrower
                           Case{1.0f, 2.0f, 128, 128, 128, 64},  // tall back buffer: lower
                           Case{1.0f, 1.0f, 100, 50, 100, 50}}) {
-        g_scaleX = c.scaleX;
-        g_scaleY = c.scaleY;
         float w = c.w, h = c.h;
-        aspectCorrect(w, h);
+        aspectCorrect(w, h, c.scaleX, c.scaleY);
         EXPECT_FLOAT_EQ(w, c.expectW);
         EXPECT_FLOAT_EQ(h, c.expectH);
     }
-    g_scaleX = g_scaleY = 1.0f;
 }
 
 TEST(MathUtil, SegmentsIntersect)

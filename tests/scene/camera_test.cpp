@@ -81,7 +81,7 @@ TEST_F(Camera640, ZeroViewportSizesBecomeOne)
 {
     camera.SetViewport(0, 0, 320, 0, 0.0f, 1.0f);
     EXPECT_EQ(camera.GetViewport()[3], 1u);
-    const Viewport& v = camera.GetPixelViewport();
+    const Viewport& v = camera.GetPixelViewport(640, 480);
     EXPECT_EQ(v.width, 320u);
     EXPECT_EQ(v.height, 1u);
     EXPECT_FLOAT_EQ(camera.GetAspect(), 1.0f / 320.0f);

@@ -72,8 +72,8 @@ TEST(HQFontSize, ThePointSizeFollowsTheBackBufferHeightWithTheAspectCapped)
 
 TEST_F(Text1024, TextIsDrawnAtTheSizeWorkedOutForTheBackBuffer)
 {
-    HQFont font("Arial", 15, 0);
-    ASSERT_TRUE(D3DBase::RestorePending());
+    HQFont font(scene, "Arial", 15, 0);
+    ASSERT_TRUE(D3DBase::RestorePending(scene));
     ASSERT_TRUE(font.IsCreated());
     EXPECT_EQ(font.GetPixelHeight(), 32);
     ASSERT_EQ(font.Draw(100, 100, 0xFFFFFFFF, "H"), 0);
@@ -96,16 +96,16 @@ TEST_F(Text1024, TextIsDrawnAtTheSizeWorkedOutForTheBackBuffer)
 
 TEST_F(Text1280, AWideBackBufferKeepsTheHeightsSize)
 {
-    HQFont bold("Arial", 15, HQFont::kBold | HQFont::kItalic);
-    ASSERT_TRUE(D3DBase::RestorePending());
+    HQFont bold(scene, "Arial", 15, HQFont::kBold | HQFont::kItalic);
+    ASSERT_TRUE(D3DBase::RestorePending(scene));
     EXPECT_EQ(bold.GetPixelHeight(), 32);
     EXPECT_EQ(bold.GetFlags(), 3);
 }
 
 TEST_F(Text640, LinesAreAnchoredAtTheirLeftRightOrCentre)
 {
-    HQFont font("Arial", 15, 0);
-    ASSERT_TRUE(D3DBase::RestorePending());
+    HQFont font(scene, "Arial", 15, 0);
+    ASSERT_TRUE(D3DBase::RestorePending(scene));
     int w = 0, h = 0;
     font.MeasurePixels("HHH", w, h);
 
@@ -130,8 +130,8 @@ TEST_F(Text640, LinesAreAnchoredAtTheirLeftRightOrCentre)
 
 TEST_F(Text640, TheColoursAlphaIsIgnored)
 {
-    HQFont font("Arial", 40, 0);
-    ASSERT_TRUE(D3DBase::RestorePending());
+    HQFont font(scene, "Arial", 40, 0);
+    ASSERT_TRUE(D3DBase::RestorePending(scene));
     ASSERT_EQ(font.Draw(10, 10, 0x00FF0000, "I"), 0);
     const Ink box = ink();
     ASSERT_FALSE(box.empty());
@@ -140,8 +140,8 @@ TEST_F(Text640, TheColoursAlphaIsIgnored)
 
 TEST_F(Text640, PrintfCutsItsTextAt255Characters)
 {
-    HQFont font("Arial", 4, 0);
-    ASSERT_TRUE(D3DBase::RestorePending());
+    HQFont font(scene, "Arial", 4, 0);
+    ASSERT_TRUE(D3DBase::RestorePending(scene));
     const std::string blanks(255, ' ');
     int w = 0, h = 0;
     font.MeasurePixels((blanks + "X").c_str(), w, h);
@@ -159,24 +159,22 @@ TEST_F(Text640, PrintfCutsItsTextAt255Characters)
 
 TEST_F(Text640, NestedBracketsShareOneAndOnlyTheOutermostCloses)
 {
-    EXPECT_TRUE(HQFont::BeginDraw());
-    EXPECT_TRUE(HQFont::BeginDraw());
-    EXPECT_EQ(g_textNesting, 2);
-    HQFont::EndDraw();
-    EXPECT_EQ(g_textNesting, 1);
-    EXPECT_EQ(g_textDevice, device.get());
-    HQFont::EndDraw();
-    EXPECT_EQ(g_textNesting, 0);
-    EXPECT_EQ(g_textDevice, nullptr);
-    HQFont::EndDraw();
-    EXPECT_EQ(g_textNesting, 0) << "a close too many does nothing";
+    EXPECT_TRUE(HQFont::BeginDraw(scene));
+    EXPECT_TRUE(HQFont::BeginDraw(scene));
+    EXPECT_EQ(scene.textBracket.nesting, 2);
+    HQFont::EndDraw(scene);
+    EXPECT_EQ(scene.textBracket.nesting, 1);
+    HQFont::EndDraw(scene);
+    EXPECT_EQ(scene.textBracket.nesting, 0);
+    HQFont::EndDraw(scene);
+    EXPECT_EQ(scene.textBracket.nesting, 0) << "a close too many does nothing";
 }
 
 TEST_F(Text640, DrawingLeavesTheDeviceAsItFoundIt)
 {
     using namespace platform::gfx;
-    HQFont font("Arial", 15, 0);
-    ASSERT_TRUE(D3DBase::RestorePending());
+    HQFont font(scene, "Arial", 15, 0);
+    ASSERT_TRUE(D3DBase::RestorePending(scene));
     device->setViewport({10, 10, 100, 100, 0.0f, 1.0f});
     device->setRenderState(RenderState::ZEnable, ZBuffer::On);
     device->setRenderState(RenderState::CullMode, Cull::CCW);
@@ -184,10 +182,10 @@ TEST_F(Text640, DrawingLeavesTheDeviceAsItFoundIt)
     auto bound = device->createTexture(4, 4, Format::A8R8G8B8, 1);
     device->setTexture(0, bound);
 
-    ASSERT_TRUE(HQFont::BeginDraw());
+    ASSERT_TRUE(HQFont::BeginDraw(scene));
     ASSERT_EQ(font.Draw(300, 300, 0xFFFFFFFF, "outside the viewport"), 0);
     ASSERT_EQ(font.Draw(300, 330, 0xFFFFFFFF, "and again"), 0);
-    HQFont::EndDraw();
+    HQFont::EndDraw(scene);
     EXPECT_GE(ink().top, 300) << "text reaches the whole target";
 
     EXPECT_EQ(device->viewport(), (Viewport{10, 10, 100, 100, 0.0f, 1.0f}));
@@ -200,19 +198,19 @@ TEST_F(Text640, DrawingLeavesTheDeviceAsItFoundIt)
 
 TEST_F(Text640, AFontWithoutItsGlyphsOrADeviceDrawsNothing)
 {
-    HQFont font("Arial", 15, 0);
+    HQFont font(scene, "Arial", 15, 0);
     float w = 5, h = 5;
     EXPECT_EQ(font.Draw(0, 0, 0xFFFFFFFF, "x"), platform::gfx::kFail) << "not restored yet";
     EXPECT_EQ(font.Measure("x", w, h), platform::gfx::kFail);
     EXPECT_EQ(w, 0.0f);
     EXPECT_EQ(h, 0.0f);
-    ASSERT_TRUE(D3DBase::RestorePending());
+    ASSERT_TRUE(D3DBase::RestorePending(scene));
     EXPECT_EQ(font.Draw(0, 0, 0xFFFFFFFF, "x"), 0);
 
-    D3DBase::DeleteDeviceObjectsAll();
+    D3DBase::DeleteDeviceObjectsAll(scene);
     EXPECT_FALSE(font.IsCreated());
-    EXPECT_FALSE(HQFont::BeginDraw());
-    EXPECT_EQ(g_textNesting, 0);
+    EXPECT_FALSE(HQFont::BeginDraw(scene));
+    EXPECT_EQ(scene.textBracket.nesting, 0);
     EXPECT_EQ(font.RestoreDeviceObjects(), 0) << "no bracket: no glyphs, still 0";
     EXPECT_FALSE(font.IsCreated());
     EXPECT_EQ(font.DrawCentered(0, 0, 0xFFFFFFFF, "x"), platform::gfx::kFail);
@@ -220,8 +218,8 @@ TEST_F(Text640, AFontWithoutItsGlyphsOrADeviceDrawsNothing)
 
 TEST_F(Text640, WrappedTextBreaksAtBlanksAndLeavesOutLinesThatDoNotFit)
 {
-    HQFont font("Arial", 15, 0);
-    ASSERT_TRUE(D3DBase::RestorePending());
+    HQFont font(scene, "Arial", 15, 0);
+    ASSERT_TRUE(D3DBase::RestorePending(scene));
     int w = 0, lineHeight = 0;
     font.MeasurePixels("word", w, lineHeight);
     // Room for one word a line, and three lines.
@@ -241,8 +239,8 @@ TEST_F(Text640, WrappedTextBreaksAtBlanksAndLeavesOutLinesThatDoNotFit)
 
 TEST_F(Text640, FramedBoxesAreFilledFramedAndLabelled)
 {
-    HQFont font("Arial", 15, 0);
-    ASSERT_TRUE(D3DBase::RestorePending());
+    HQFont font(scene, "Arial", 15, 0);
+    ASSERT_TRUE(D3DBase::RestorePending(scene));
     clear(0xFFFFFFFF);
     ASSERT_EQ(font.DrawFramedBox(100, 100, 300, 200, 4, 0xFFFF0000, 0xFF0000FF, 0xFF00FF00, "OK", true), 0);
     EXPECT_EQ(pixel(101, 150), 0xFFFF0000u) << "left edge";

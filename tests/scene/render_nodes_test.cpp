@@ -20,7 +20,10 @@ std::vector<std::string> g_calls;
 // A node that logs "<name>.<call>" and answers what it is told to.
 class Probe : public D3DBase {
 public:
-    explicit Probe(std::string name, int group = 1) : m_name(std::move(name)) { SetRenderGroup(group); }
+    Probe(SceneContext& scene, std::string name, int group = 1) : D3DBase(scene), m_name(std::move(name))
+    {
+        SetRenderGroup(group);
+    }
 
     Result InitDeviceObjects() override { return log("init", initResult); }
     Result RestoreDeviceObjects() override
@@ -62,12 +65,13 @@ private:
 };
 
 // The names of the nodes of a list, in order ("|g" for the marker of group g).
-std::vector<std::string> names(const TList<D3DBase>& list, const std::vector<Probe*>& probes)
+std::vector<std::string> names(const SceneContext& scene, const TList<D3DBase>& list,
+                               const std::vector<Probe*>& probes)
 {
     std::vector<std::string> out;
     for (auto* n = list.firstNode(); n; n = n->nextNode()) {
         if (!n->owner()) {
-            out.push_back("|" + std::to_string(n - g_renderGroups));
+            out.push_back("|" + std::to_string(n - scene.renderGroups));
             continue;
         }
         for (size_t i = 0; i < probes.size(); ++i) {
@@ -104,7 +108,7 @@ protected:
     void TearDown() override
     {
         SceneTest::TearDown();
-        g_currentOwnerId = 1;
+        scene.currentOwnerId = 1;
     }
 };
 
@@ -112,61 +116,61 @@ protected:
 
 TEST_F(RenderNodes, NodesMadeBeforeTheDeviceComeUpWithItAndLaterOnesAtTheNextRestorePending)
 {
-    Probe early("early");
+    Probe early(scene, "early");
     EXPECT_EQ(early.GetState(), D3DBase::kStateNew);
-    EXPECT_EQ(g_newList.first(), &early);
+    EXPECT_EQ(scene.newList.first(), &early);
     EXPECT_EQ(early.GetOwnerId(), 1) << "owner id starts as 1";
 
     startDevice();
     EXPECT_EQ(g_calls, (Strings{"early.init", "early.restore"}));
     EXPECT_TRUE(early.IsRestored());
-    EXPECT_EQ(g_renderDevice, device.get());
-    EXPECT_FLOAT_EQ(g_scaleX, 1.0f);
-    EXPECT_FLOAT_EQ(g_scaleY, 1.0f);
-    ASSERT_NE(g_matrixStack, nullptr);
-    EXPECT_EQ(g_matrixStack->top(), platform::gfx::matrixIdentity());
-    EXPECT_NE(g_stateBlockFlat2D, kNoStateBlock);
-    EXPECT_NE(g_stateBlockTextured2D, kNoStateBlock);
+    EXPECT_EQ(scene.renderDevice, device.get());
+    EXPECT_FLOAT_EQ(scene.scaleX, 1.0f);
+    EXPECT_FLOAT_EQ(scene.scaleY, 1.0f);
+    ASSERT_NE(scene.matrixStack, nullptr);
+    EXPECT_EQ(scene.matrixStack->top(), platform::gfx::matrixIdentity());
+    EXPECT_NE(scene.stateBlockFlat2D, kNoStateBlock);
+    EXPECT_NE(scene.stateBlockTextured2D, kNoStateBlock);
 
     g_calls.clear();
-    Probe late("late");
-    ASSERT_TRUE(D3DBase::RenderAll(nullptr, 0));
+    Probe late(scene, "late");
+    ASSERT_TRUE(D3DBase::RenderAll(scene, nullptr, 0));
     EXPECT_EQ(g_calls, (Strings{"early.render"})) << "not drawn before it is restored";
     g_calls.clear();
-    ASSERT_TRUE(D3DBase::RestorePending());
-    ASSERT_TRUE(D3DBase::RenderAll(nullptr, 0));
+    ASSERT_TRUE(D3DBase::RestorePending(scene));
+    ASSERT_TRUE(D3DBase::RenderAll(scene, nullptr, 0));
     EXPECT_EQ(g_calls, (Strings{"late.init", "late.restore", "late.render", "early.render"}));
 }
 
 TEST_F(RenderNodes, GroupsAreDrawnInOrderAndTheNodePlacedLastFirstWithinAGroup)
 {
-    Probe a("a", 3), b("b", 1), c("c", 0), d("d", 1), e("e", 6);
+    Probe a(scene, "a", 3), b(scene, "b", 1), c(scene, "c", 0), d(scene, "d", 1), e(scene, "e", 6);
     startDevice();
-    EXPECT_EQ(names(g_renderList, {&a, &b, &c, &d, &e}),
+    EXPECT_EQ(names(scene, scene.renderList, {&a, &b, &c, &d, &e}),
               (Strings{"|0", "2", "|1", "3", "1", "|2", "|3", "0", "|4", "|5", "|6", "4"}));
-    EXPECT_EQ(D3DBase::CountMisplaced(), 0);
+    EXPECT_EQ(D3DBase::CountMisplaced(scene), 0);
 
     g_calls.clear();
-    ASSERT_TRUE(D3DBase::RenderAll(nullptr, 0));
+    ASSERT_TRUE(D3DBase::RenderAll(scene, nullptr, 0));
     EXPECT_EQ(callsOf("render"), (Strings{"c", "d", "b", "a", "e"}));
 
     // The same group changes nothing; another group puts the node first there.
     b.SetRenderGroup(1);
-    EXPECT_EQ(names(g_renderList, {&a, &b, &c, &d, &e}),
+    EXPECT_EQ(names(scene, scene.renderList, {&a, &b, &c, &d, &e}),
               (Strings{"|0", "2", "|1", "3", "1", "|2", "|3", "0", "|4", "|5", "|6", "4"}));
     b.SetRenderGroup(3);
-    EXPECT_EQ(names(g_renderList, {&a, &b, &c, &d, &e}),
+    EXPECT_EQ(names(scene, scene.renderList, {&a, &b, &c, &d, &e}),
               (Strings{"|0", "2", "|1", "3", "|2", "|3", "1", "0", "|4", "|5", "|6", "4"}));
     // A group out of range is ignored.
     b.SetRenderGroup(7);
     b.SetRenderGroup(-1);
     EXPECT_EQ(b.GetRenderGroup(), 3);
-    EXPECT_EQ(D3DBase::CountMisplaced(), 0);
+    EXPECT_EQ(D3DBase::CountMisplaced(scene), 0);
 }
 
 TEST_F(RenderNodes, AStateMovesAndDrawsItsOwnNodesAndTheSharedOnes)
 {
-    Probe shared("shared"), five("five"), six("six");
+    Probe shared(scene, "shared"), five(scene, "five"), six(scene, "six");
     shared.SetOwnerId(0);
     five.SetOwnerId(5);
     six.SetOwnerId(6);
@@ -182,10 +186,10 @@ TEST_F(RenderNodes, AStateMovesAndDrawsItsOwnNodesAndTheSharedOnes)
     };
     for (const Case& c : cases) {
         g_calls.clear();
-        EXPECT_TRUE(D3DBase::FrameMoveAll(40, c.stateId));
+        EXPECT_TRUE(D3DBase::FrameMoveAll(scene, 40, c.stateId));
         EXPECT_EQ(callsOf("move"), c.moved) << "state " << c.stateId;
         g_calls.clear();
-        EXPECT_TRUE(D3DBase::RenderAll(nullptr, c.stateId));
+        EXPECT_TRUE(D3DBase::RenderAll(scene, nullptr, c.stateId));
         EXPECT_EQ(callsOf("render"), c.moved) << "state " << c.stateId;
     }
     EXPECT_EQ(shared.lastElapsed, 40);
@@ -193,7 +197,7 @@ TEST_F(RenderNodes, AStateMovesAndDrawsItsOwnNodesAndTheSharedOnes)
     // A failing move is recorded on the node; the walk completes and reports it.
     five.moveResult = -3;
     g_calls.clear();
-    EXPECT_FALSE(D3DBase::FrameMoveAll(10, 0));
+    EXPECT_FALSE(D3DBase::FrameMoveAll(scene, 10, 0));
     EXPECT_EQ(callsOf("move"), (Strings{"six", "five", "shared"}));
     EXPECT_EQ(five.GetLastResult(), -3);
     EXPECT_EQ(shared.GetLastResult(), 0);
@@ -201,76 +205,76 @@ TEST_F(RenderNodes, AStateMovesAndDrawsItsOwnNodesAndTheSharedOnes)
 
 TEST_F(RenderNodes, NewOwnerIdsGoToTheNodesMadeAfterwards)
 {
-    const int32_t before = g_ownerIdCounter;
-    const int32_t id = D3DBase::NewOwnerId();
+    const int32_t before = scene.ownerIdCounter;
+    const int32_t id = D3DBase::NewOwnerId(scene);
     EXPECT_EQ(id, before + 1);
-    EXPECT_EQ(g_currentOwnerId, id);
-    Probe made("made");
+    EXPECT_EQ(scene.currentOwnerId, id);
+    Probe made(scene, "made");
     EXPECT_EQ(made.GetOwnerId(), id);
-    EXPECT_EQ(D3DBase::NewOwnerId(), id + 1);
+    EXPECT_EQ(D3DBase::NewOwnerId(scene), id + 1);
 }
 
 TEST_F(RenderNodes, HiddenNodesAreNeitherMovedNorDrawnUntilShown)
 {
-    Probe early("early"), shown("shown");
+    Probe early(scene, "early"), shown(scene, "shown");
     early.Hide();
-    EXPECT_EQ(g_newList.first(), &early) << "a node not yet restored only records the change";
+    EXPECT_EQ(scene.newList.first(), &early) << "a node not yet restored only records the change";
     startDevice();
-    EXPECT_EQ(g_hiddenList.first(), &early);
+    EXPECT_EQ(scene.hiddenList.first(), &early);
     EXPECT_FALSE(early.IsVisible());
 
     g_calls.clear();
-    D3DBase::FrameMoveAll(10, 0);
-    D3DBase::RenderAll(nullptr, 0);
+    D3DBase::FrameMoveAll(scene, 10, 0);
+    D3DBase::RenderAll(scene, nullptr, 0);
     EXPECT_EQ(g_calls, (Strings{"shown.move", "shown.render"}));
 
     early.Show();
     shown.Hide();
-    EXPECT_EQ(g_hiddenList.first(), &shown);
+    EXPECT_EQ(scene.hiddenList.first(), &shown);
     g_calls.clear();
-    D3DBase::RenderAll(nullptr, 0);
+    D3DBase::RenderAll(scene, nullptr, 0);
     EXPECT_EQ(g_calls, (Strings{"early.render"}));
     EXPECT_EQ(early.Hide(), 0);
     EXPECT_EQ(early.Hide(), 0) << "hiding twice is harmless";
-    EXPECT_EQ(g_hiddenList.first(), &shown);
+    EXPECT_EQ(scene.hiddenList.first(), &shown);
 }
 
 TEST_F(RenderNodes, FailedInitialisationsAndRestoresAreRetriedAtEveryRestorePending)
 {
     startDevice();
-    Probe stubborn("stubborn"), fine("fine");
+    Probe stubborn(scene, "stubborn"), fine(scene, "fine");
     stubborn.initResult = -1;
-    EXPECT_FALSE(D3DBase::RestorePending());
+    EXPECT_FALSE(D3DBase::RestorePending(scene));
     EXPECT_EQ(stubborn.GetState(), D3DBase::kStateNew);
     EXPECT_EQ(stubborn.GetLastResult(), -1);
-    EXPECT_EQ(g_newList.first(), &stubborn);
+    EXPECT_EQ(scene.newList.first(), &stubborn);
     EXPECT_TRUE(fine.IsRestored());
 
     stubborn.initResult = 0;
     stubborn.restoreFailures = 2;
     g_calls.clear();
-    EXPECT_FALSE(D3DBase::RestorePending());
+    EXPECT_FALSE(D3DBase::RestorePending(scene));
     EXPECT_EQ(stubborn.GetState(), D3DBase::kStateReady);
     EXPECT_EQ(stubborn.GetLastResult(), -5);
-    EXPECT_FALSE(D3DBase::RestorePending());
-    EXPECT_TRUE(D3DBase::RestorePending());
+    EXPECT_FALSE(D3DBase::RestorePending(scene));
+    EXPECT_TRUE(D3DBase::RestorePending(scene));
     EXPECT_TRUE(stubborn.IsRestored());
     EXPECT_EQ(g_calls, (Strings{"stubborn.init", "stubborn.restore", "stubborn.restore", "stubborn.restore"}));
 }
 
 TEST_F(RenderNodes, DeleteTakesEveryNodeBackToNewAndARestartBringsThemBackInOrder)
 {
-    Probe a("a"), b("b");
+    Probe a(scene, "a"), b(scene, "b");
     startDevice();
-    Probe never("never", 2);
+    Probe never(scene, "never", 2);
     never.restoreFailures = 1;
-    Probe hidden("hidden");
+    Probe hidden(scene, "hidden");
     hidden.Hide();
-    EXPECT_FALSE(D3DBase::RestorePending());
+    EXPECT_FALSE(D3DBase::RestorePending(scene));
     EXPECT_EQ(never.GetState(), D3DBase::kStateReady);
 
     g_calls.clear();
-    EXPECT_TRUE(D3DBase::DeleteDeviceObjectsAll());
+    EXPECT_TRUE(D3DBase::DeleteDeviceObjectsAll(scene));
     // The invalidate sweep (hidden nodes, then the render list), then once more every ready node,
     // so restored nodes are invalidated twice; the delete slot is never called by the sweeps.
     EXPECT_EQ(callsOf("invalidate"), (Strings{"hidden", "b", "a", "never", "hidden", "b", "a"}));
@@ -278,58 +282,58 @@ TEST_F(RenderNodes, DeleteTakesEveryNodeBackToNewAndARestartBringsThemBackInOrde
     for (Probe* p : {&a, &b, &never, &hidden}) {
         EXPECT_EQ(p->GetState(), D3DBase::kStateNew);
     }
-    EXPECT_EQ(names(g_newList, {&a, &b, &never, &hidden}), (Strings{"2", "3", "1", "0"}));
-    EXPECT_EQ(g_renderDevice, nullptr);
-    EXPECT_EQ(g_matrixStack, nullptr);
-    EXPECT_EQ(g_dynamicVB, nullptr);
-    EXPECT_FALSE(D3DBase::RestoreDeviceObjectsAll()) << "no device";
-    EXPECT_FALSE(D3DBase::InitDeviceObjectsAll(nullptr));
+    EXPECT_EQ(names(scene, scene.newList, {&a, &b, &never, &hidden}), (Strings{"2", "3", "1", "0"}));
+    EXPECT_EQ(scene.renderDevice, nullptr);
+    EXPECT_EQ(scene.matrixStack, nullptr);
+    EXPECT_EQ(scene.dynamicVB, nullptr);
+    EXPECT_FALSE(D3DBase::RestoreDeviceObjectsAll(scene)) << "no device";
+    EXPECT_FALSE(D3DBase::InitDeviceObjectsAll(scene, nullptr));
     EXPECT_EQ(a.GetState(), D3DBase::kStateNew);
 
     g_calls.clear();
-    ASSERT_TRUE(D3DBase::InitDeviceObjectsAll(device.get()));
-    ASSERT_TRUE(D3DBase::RestoreDeviceObjectsAll());
+    ASSERT_TRUE(D3DBase::InitDeviceObjectsAll(scene, device.get()));
+    ASSERT_TRUE(D3DBase::RestoreDeviceObjectsAll(scene));
     EXPECT_EQ(callsOf("init"), (Strings{"never", "hidden", "b", "a"}));
     EXPECT_EQ(callsOf("restore"), (Strings{"never", "hidden", "b", "a"}));
-    EXPECT_EQ(names(g_renderList, {&a, &b, &never, &hidden}),
+    EXPECT_EQ(names(scene, scene.renderList, {&a, &b, &never, &hidden}),
               (Strings{"|0", "|1", "0", "1", "|2", "2", "|3", "|4", "|5", "|6"}));
-    EXPECT_EQ(g_hiddenList.first(), &hidden);
+    EXPECT_EQ(scene.hiddenList.first(), &hidden);
 }
 
 TEST_F(RenderNodes, InvalidationDropsTheSharedDeviceObjects)
 {
-    Probe a("a");
+    Probe a(scene, "a");
     startDevice();
-    EXPECT_TRUE(D3DBase::InvalidateDeviceObjectsAll());
-    EXPECT_EQ(g_dynamicVB, nullptr);
-    EXPECT_EQ(g_stateBlockFlat2D, kNoStateBlock);
-    EXPECT_EQ(g_stateBlockTextured2D, kNoStateBlock);
+    EXPECT_TRUE(D3DBase::InvalidateDeviceObjectsAll(scene));
+    EXPECT_EQ(scene.dynamicVB, nullptr);
+    EXPECT_EQ(scene.stateBlockFlat2D, kNoStateBlock);
+    EXPECT_EQ(scene.stateBlockTextured2D, kNoStateBlock);
     EXPECT_EQ(a.GetState(), D3DBase::kStateReady);
-    EXPECT_FALSE(D3DBase::RestorePending()) << "no 2D vertex buffer";
+    EXPECT_FALSE(D3DBase::RestorePending(scene)) << "no 2D vertex buffer";
     EXPECT_EQ(a.GetState(), D3DBase::kStateReady);
-    EXPECT_TRUE(D3DBase::RestoreDeviceObjectsAll());
+    EXPECT_TRUE(D3DBase::RestoreDeviceObjectsAll(scene));
     EXPECT_TRUE(a.IsRestored());
 }
 
 TEST_F(RenderNodes, InvalidationReadiesNodesWhateverTheyAnswer)
 {
-    Probe sulky("sulky"), hidden("hidden");
+    Probe sulky(scene, "sulky"), hidden(scene, "hidden");
     sulky.invalidateResult = -2;
     hidden.Hide();
     startDevice();
     g_calls.clear();
-    EXPECT_FALSE(D3DBase::InvalidateDeviceObjectsAll());
+    EXPECT_FALSE(D3DBase::InvalidateDeviceObjectsAll(scene));
     EXPECT_EQ(g_calls, (Strings{"hidden.invalidate", "sulky.invalidate"})) << "hidden nodes first";
     EXPECT_EQ(sulky.GetState(), D3DBase::kStateReady);
     EXPECT_EQ(sulky.GetLastResult(), -2);
-    EXPECT_EQ(names(g_readyList, {&sulky, &hidden}), (Strings{"1", "0"}));
+    EXPECT_EQ(names(scene, scene.readyList, {&sulky, &hidden}), (Strings{"1", "0"}));
 }
 
 TEST_F(RenderNodes, AWalkSurvivesNodesThatHideMoveOrDestroyThemselvesOrOthers)
 {
-    auto* gone = new Probe("gone");
-    auto* doomed = new Probe("doomed");
-    Probe shy("shy"), regrouped("regrouped"), victim("victim"), hider("hider"), last("last");
+    auto* gone = new Probe(scene, "gone");
+    auto* doomed = new Probe(scene, "doomed");
+    Probe shy(scene, "shy"), regrouped(scene, "regrouped"), victim(scene, "victim"), hider(scene, "hider"), last(scene, "last");
     startDevice();
     // Walk order: last, hider, victim, regrouped, shy, doomed, gone.
     last.onMove = [gone](Probe&) { delete gone; };
@@ -338,26 +342,26 @@ TEST_F(RenderNodes, AWalkSurvivesNodesThatHideMoveOrDestroyThemselvesOrOthers)
     regrouped.onMove = [](Probe& self) { self.SetRenderGroup(0); };
     hider.onMove = [&victim](Probe&) { victim.Hide(); };
     g_calls.clear();
-    EXPECT_TRUE(D3DBase::FrameMoveAll(16, 0));
+    EXPECT_TRUE(D3DBase::FrameMoveAll(scene, 16, 0));
     EXPECT_EQ(callsOf("move"), (Strings{"last", "hider", "regrouped", "shy", "doomed"}));
-    EXPECT_EQ(D3DBase::CountMisplaced(), 0);
+    EXPECT_EQ(D3DBase::CountMisplaced(scene), 0);
 
     g_calls.clear();
     regrouped.onMove = nullptr;
     last.onMove = nullptr;
-    EXPECT_TRUE(D3DBase::RenderAll(nullptr, 0));
+    EXPECT_TRUE(D3DBase::RenderAll(scene, nullptr, 0));
     EXPECT_EQ(callsOf("render"), (Strings{"regrouped", "last", "hider"}));
 }
 
 TEST_F(RenderNodes, TheMisplacementCountSeesNodesAfterALowerGroupsMarker)
 {
-    Probe node("node", 4);
+    Probe node(scene, "node", 4);
     startDevice();
-    EXPECT_EQ(D3DBase::CountMisplaced(), 0);
-    node.insertAfter(g_renderGroups[1]); // behind the lists' back
-    EXPECT_EQ(D3DBase::CountMisplaced(), 1);
+    EXPECT_EQ(D3DBase::CountMisplaced(scene), 0);
+    node.insertAfter(scene.renderGroups[1]); // behind the lists' back
+    EXPECT_EQ(D3DBase::CountMisplaced(scene), 1);
     node.Relink();
-    EXPECT_EQ(D3DBase::CountMisplaced(), 0);
+    EXPECT_EQ(D3DBase::CountMisplaced(scene), 0);
 }
 
 TEST(StepToward, MovesByAtMostTheStepAndStopsAtTheTarget)

@@ -1,13 +1,14 @@
 #pragma once
-// The scene on a headless device: a fixture that brings the render-node system up on a fresh
-// device of a chosen size (through the same sweeps the application runs) and takes it down
-// again, so every test starts with empty node lists and an empty texture cache.
+// The scene on a headless device: a fixture with its own scene context that brings the render-node
+// system up on a fresh device of a chosen size (through the same sweeps the application runs) and
+// takes it down again, so every test starts with empty node lists and an empty texture cache.
 
 #include "gfxtest.h"
 
 #include "scene/camera.h"
 #include "scene/d3dbase.h"
 #include "scene/defaultstates.h"
+#include "scene/scenecontext.h"
 #include "scene/sortedtri.h"
 #include "scene/tex.h"
 
@@ -44,10 +45,10 @@ inline std::string ddsFile(uint32_t width, uint32_t height, const std::vector<ui
 }
 
 // Links in the render lists other than the seven group markers, plus nodes in the other lists.
-inline int linkedNodes()
+inline int linkedNodes(SceneContext& scene)
 {
     int count = 0;
-    for (TList<D3DBase>* list : {&g_renderList, &g_hiddenList, &g_newList, &g_readyList}) {
+    for (TList<D3DBase>* list : {&scene.renderList, &scene.hiddenList, &scene.newList, &scene.readyList}) {
         for (auto* n = list->firstNode(); n; n = n->nextNode()) {
             count += n->owner() != nullptr;
         }
@@ -66,9 +67,6 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(gfxtest::context(), nullptr);
-        ASSERT_EQ(linkedNodes(), 0) << "a node outlived an earlier test";
-        ASSERT_TRUE(g_texManager.GetSharedList().isEmpty() && g_texManager.GetPrivateList().isEmpty())
-            << "a texture outlived an earlier test";
         if (m_startNow) {
             startDevice();
         }
@@ -76,9 +74,9 @@ protected:
 
     void TearDown() override
     {
-        D3DBase::DeleteDeviceObjectsAll();
+        D3DBase::DeleteDeviceObjectsAll(scene);
         device.reset();
-        g_renderCamera = nullptr;
+        scene.renderCamera = nullptr;
     }
 
     // Creates the device and runs the application's start-up sweeps; the target starts black.
@@ -87,8 +85,8 @@ protected:
         std::string error;
         device = platform::gfx::Device::create(*gfxtest::context(), m_width, m_height, &error);
         ASSERT_NE(device, nullptr) << error;
-        ASSERT_TRUE(D3DBase::InitDeviceObjectsAll(device.get()));
-        ASSERT_TRUE(D3DBase::RestoreDeviceObjectsAll());
+        ASSERT_TRUE(D3DBase::InitDeviceObjectsAll(scene, device.get()));
+        ASSERT_TRUE(D3DBase::RestoreDeviceObjectsAll(scene));
         ApplyDefaultRenderStates(*device);
         clear();
     }
@@ -100,6 +98,7 @@ protected:
 
     uint32_t pixel(int x, int y) { return device->readPixel(x, y); }
 
+    SceneContext scene;
     std::unique_ptr<platform::gfx::Device> device;
 
 private:
@@ -115,23 +114,23 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
-        queue = std::make_unique<SortedTri>();
-        g_sortedTri = queue.get();
-        ASSERT_TRUE(D3DBase::RestorePending());
+        scene.sortedTri = std::make_unique<SortedTri>(scene);
+        queue = scene.sortedTri.get();
+        ASSERT_TRUE(D3DBase::RestorePending(scene));
         camera.SetNear(0.1f);
         camera.SetFar(1000.0f);
         camera.Apply(*device);
-        g_renderCamera = &camera;
+        scene.renderCamera = &camera;
     }
     void TearDown() override
     {
-        g_sortedTri = nullptr;
-        queue.reset();
+        queue = nullptr;
+        scene.sortedTri.reset();
         SceneTest::TearDown();
     }
 
     Camera camera;
-    std::unique_ptr<SortedTri> queue;
+    SortedTri* queue = nullptr;
 };
 
 } // namespace scenetest

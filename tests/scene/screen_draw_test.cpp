@@ -24,8 +24,8 @@ struct Size {
 class ScreenDraw : public SceneTest, public ::testing::WithParamInterface<Size> {
 protected:
     ScreenDraw() : SceneTest(GetParam().width, GetParam().height) {}
-    int px(float x) const { return int(x * g_scaleX); }
-    int py(float y) const { return int(y * g_scaleY); }
+    int px(float x) const { return int(x * scene.scaleX); }
+    int py(float y) const { return int(y * scene.scaleY); }
 };
 
 class ScreenDraw640 : public SceneTest {};
@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(BackBuffers, ScreenDraw, ::testing::Values(Size{640, 48
 
 TEST_P(ScreenDraw, RectanglesCoverTheScaledPixels)
 {
-    D3DBase::DrawRect(10, 20, 110, 70, kRed);
+    D3DBase::DrawRect(scene, 10, 20, 110, 70, kRed);
     // 640 x 480: x 10..109, y 20..69; 1024 x 768: x 16..175, y 32..111.
     const int x0 = px(10), y0 = py(20), x1 = px(110), y1 = py(70);
     if (GetParam().width == 1024) {
@@ -60,7 +60,7 @@ TEST_P(ScreenDraw, RectanglesCoverTheScaledPixels)
 
 TEST_P(ScreenDraw, GradientsRunFromTheTopColourToTheBottomColour)
 {
-    D3DBase::DrawGradientRect(0, 0, 640, 480, 0xFF0000FF, 0xFF00FF00);
+    D3DBase::DrawGradientRect(scene, 0, 0, 640, 480, 0xFF0000FF, 0xFF00FF00);
     EXPECT_TRUE(near(pixel(5, 0), 0xFF0000FF, 2));
     EXPECT_TRUE(near(pixel(5, py(480) - 1), 0xFF00FF00, 2));
     EXPECT_TRUE(near(pixel(5, py(240)), 0xFF008080, 3));
@@ -68,26 +68,26 @@ TEST_P(ScreenDraw, GradientsRunFromTheTopColourToTheBottomColour)
 
 TEST_P(ScreenDraw, LinesCirclesAndDiscsLandOnTheirScaledPlaces)
 {
-    D3DBase::DrawLine(10, 30, 100, 30, kWhite);
+    D3DBase::DrawLine(scene, 10, 30, 100, 30, kWhite);
     EXPECT_EQ(pixel(px(50), py(30)), kWhite);
     EXPECT_EQ(pixel(px(50), py(30) + 2), kBlack);
 
     // Four segments make a closed diamond through (cx +- r, cy) and (cx, cy +- r).
-    D3DBase::DrawCircle(200, 200, 40, 4, kWhite);
-    const float r = 40 * std::min(g_scaleX, g_scaleY);
+    D3DBase::DrawCircle(scene, 200, 200, 40, 4, kWhite);
+    const float r = 40 * std::min(scene.scaleX, scene.scaleY);
     const int cx = px(200), cy = py(200);
     EXPECT_EQ(pixel(cx, cy), kBlack) << "a circle is not filled";
     EXPECT_EQ(pixel(cx + int(r / 2), cy + int(r / 2)), kWhite) << "edge from angle 0 to 90 degrees";
     EXPECT_EQ(pixel(cx - int(r / 2), cy - int(r / 2)), kWhite) << "edge from 180 to 270 degrees";
     EXPECT_EQ(pixel(cx + int(r / 2), cy - int(r / 2)), kWhite) << "the closing edge back to angle 0";
 
-    D3DBase::DrawDisc(400, 200, 40, 16, 0xFF00FF00, 0xFF0000FF);
+    D3DBase::DrawDisc(scene, 400, 200, 40, 16, 0xFF00FF00, 0xFF0000FF);
     EXPECT_TRUE(near(pixel(px(400), py(200)), 0xFF0000FF, 8)) << "the centre in its own colour";
     EXPECT_TRUE(near(pixel(px(400) + int(r) - 2, py(200)), 0xFF00FF00, 24)) << "the rim colour at the rim";
     EXPECT_EQ(pixel(px(400) + int(r) + 2, py(200)), kBlack);
 
     const float points[] = {300, 400, 350, 400, 350, 450};
-    D3DBase::DrawPolyline(3, points, kRed);
+    D3DBase::DrawPolyline(scene, 3, points, kRed);
     EXPECT_EQ(pixel(px(325), py(400)), kRed);
     EXPECT_EQ(pixel(px(350), py(425)), kRed);
 }
@@ -95,12 +95,12 @@ TEST_P(ScreenDraw, LinesCirclesAndDiscsLandOnTheirScaledPlaces)
 TEST_F(ScreenDraw640, DiscsAndCirclesWithoutSegmentsDrawNothing)
 {
     for (int segments : {0, -3, 5000}) {
-        D3DBase::DrawDisc(320, 240, 100, segments, kWhite, kWhite);
-        D3DBase::DrawCircle(320, 240, 100, segments, kWhite);
+        D3DBase::DrawDisc(scene, 320, 240, 100, segments, kWhite, kWhite);
+        D3DBase::DrawCircle(scene, 320, 240, 100, segments, kWhite);
     }
     const float points[] = {0, 0};
-    D3DBase::DrawPolyline(1, points, kWhite);
-    D3DBase::DrawPolyline(-1, points, kWhite);
+    D3DBase::DrawPolyline(scene, 1, points, kWhite);
+    D3DBase::DrawPolyline(scene, -1, points, kWhite);
     for (uint32_t p : device->readPixels(0, 0, 640, 480)) {
         ASSERT_EQ(p, kBlack);
     }
@@ -110,53 +110,53 @@ TEST_F(ScreenDraw640, TexturedQuadsBlendByTheTextureAlphaUnlessToldNot)
 {
     testsupport::TempDir dir;
     dir.write("Data/half.dds", scenetest::ddsFile(4, 4, std::vector<uint32_t>(16, 0x80FF0000)));
-    Tex* half = g_texManager.GetShared(".\\Data\\half.tga", 1, 0);
+    Tex* half = scene.texManager.GetShared(".\\Data\\half.tga", 1, 0);
     ASSERT_NE(half->GetSurface(), nullptr);
     clear(kWhite);
 
     TexturedQuad quad{10, 10, 50, 50, kWhite, half, 0, 0, 1, 1, true};
-    D3DBase::DrawTexturedQuad(quad);
+    D3DBase::DrawTexturedQuad(scene, quad);
     EXPECT_TRUE(near(pixel(30, 30), 0xFFFF7F7F, 2)) << "half red over white";
 
     quad.x0 = 60;
     quad.x1 = 100;
     quad.blend = false;
-    D3DBase::DrawTexturedQuad(quad);
+    D3DBase::DrawTexturedQuad(scene, quad);
     EXPECT_EQ(pixel(80, 30), kRed) << "blending off for this quad";
     EXPECT_EQ(device->renderState(platform::gfx::RenderState::AlphaBlendEnable), 0u) << "and left off";
 
     // The next primitive applies its state block, which blends again.
-    D3DBase::DrawRect(110, 10, 150, 50, 0x80000000);
+    D3DBase::DrawRect(scene, 110, 10, 150, 50, 0x80000000);
     EXPECT_TRUE(near(pixel(130, 30), 0xFF7F7F7F, 2));
 
     // Pixel coordinates are not scaled; a null texture draws the vertex colour.
     quad = {200, 10, 240, 50, 0xFF00FF00, nullptr, 0, 0, 1, 1, true};
-    D3DBase::DrawTexturedQuadPixels(quad);
+    D3DBase::DrawTexturedQuadPixels(scene, quad);
     EXPECT_EQ(pixel(220, 30), 0xFF00FF00u);
     half->Release();
 }
 
 TEST_F(ScreenDraw640, PrimitivesDrawNothingWithoutTheDevice)
 {
-    D3DBase::InvalidateDeviceObjectsAll();
-    D3DBase::DrawRect(0, 0, 640, 480, kWhite);
-    D3DBase::DrawCircle(320, 240, 100, 8, kWhite);
+    D3DBase::InvalidateDeviceObjectsAll(scene);
+    D3DBase::DrawRect(scene, 0, 0, 640, 480, kWhite);
+    D3DBase::DrawCircle(scene, 320, 240, 100, 8, kWhite);
     TexturedQuad quad{0, 0, 640, 480, kWhite, nullptr, 0, 0, 1, 1, true};
-    D3DBase::DrawTexturedQuad(quad);
+    D3DBase::DrawTexturedQuad(scene, quad);
     EXPECT_EQ(pixel(320, 240), kBlack);
 }
 
 TEST_F(ScreenDraw640, TheSharedBufferHandsOutRunsAndStartsAfreshWhenAskedOrFull)
 {
-    ASSERT_NE(g_dynamicVB, nullptr);
+    ASSERT_NE(scene.dynamicVB, nullptr);
     uint32_t first = 99;
-    EXPECT_NE(g_dynamicVB->Lock(4096, first), nullptr) << "the whole capacity";
+    EXPECT_NE(scene.dynamicVB->Lock(4096, first), nullptr) << "the whole capacity";
     EXPECT_EQ(first, 0u);
-    g_dynamicVB->Unlock();
-    EXPECT_EQ(g_dynamicVB->Lock(4097, first), nullptr);
+    scene.dynamicVB->Unlock();
+    EXPECT_EQ(scene.dynamicVB->Lock(4097, first), nullptr);
     EXPECT_EQ(first, 0u);
-    EXPECT_NE(g_dynamicVB->Lock(10, first), nullptr);
-    g_dynamicVB->Unlock();
+    EXPECT_NE(scene.dynamicVB->Lock(10, first), nullptr);
+    scene.dynamicVB->Unlock();
     EXPECT_EQ(first, 0u) << "the shared buffer discards on every lock";
 
     // A buffer without that flag appends until a frame starts or the run would reach the end.
@@ -190,15 +190,13 @@ TEST_F(ScreenDraw640, TheSharedBufferHandsOutRunsAndStartsAfreshWhenAskedOrFull)
 
 TEST(ScreenUnits, ScaleBetweenTheVirtualScreenAndPixels)
 {
-    const float savedX = g_scaleX, savedY = g_scaleY;
-    g_scaleX = 1.6f;
-    g_scaleY = 1.6f;
-    EXPECT_FLOAT_EQ(toScreenX(10), 16.0f);
-    EXPECT_FLOAT_EQ(toScreenY(70), 112.0f);
-    EXPECT_FLOAT_EQ(toVirtualX(176), 110.0f);
-    EXPECT_FLOAT_EQ(toVirtualY(32), 20.0f);
-    g_scaleX = savedX;
-    g_scaleY = savedY;
+    SceneContext scene;
+    scene.scaleX = 1.6f;
+    scene.scaleY = 1.6f;
+    EXPECT_FLOAT_EQ(scene.toScreenX(10), 16.0f);
+    EXPECT_FLOAT_EQ(scene.toScreenY(70), 112.0f);
+    EXPECT_FLOAT_EQ(scene.toVirtualX(176), 110.0f);
+    EXPECT_FLOAT_EQ(scene.toVirtualY(32), 20.0f);
 }
 
 TEST(ScreenUnits, ColoursPackWithRoundingAndLimits)

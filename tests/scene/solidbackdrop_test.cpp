@@ -27,7 +27,7 @@ using Corners = std::array<uint32_t, 4>;
 
 TEST_F(FadeLayer, StartsHiddenInTheBackGroupAtOpaqueBlack)
 {
-    SolidBackdrop layer;
+    SolidBackdrop layer{scene};
     EXPECT_FALSE(layer.IsVisible());
     EXPECT_EQ(layer.GetRenderGroup(), 0);
     EXPECT_FLOAT_EQ(layer.GetLevel(), 0.0f);
@@ -38,19 +38,19 @@ TEST_F(FadeLayer, StartsHiddenInTheBackGroupAtOpaqueBlack)
     EXPECT_EQ(layer.CornerColors(), (Corners{0x00808080, 0x00808080, 0x00FF0000, 0x00FF0000}));
 
     // Shown, a new layer fades from black to clear in one second.
-    ASSERT_TRUE(D3DBase::RestorePending());
+    ASSERT_TRUE(D3DBase::RestorePending(scene));
     layer.SetLevel(0.0f);
     layer.FadeTo(1.0f, 0.0f);
     layer.Show();
     for (int tick = 0; tick < 4; ++tick) {
-        D3DBase::FrameMoveAll(250, 0);
+        D3DBase::FrameMoveAll(scene, 250, 0);
     }
     EXPECT_FLOAT_EQ(layer.GetLevel(), 1.0f);
 }
 
 TEST_F(FadeLayer, MovesTowardItsTargetAtItsRateAndStaysThere)
 {
-    SolidBackdrop layer;
+    SolidBackdrop layer{scene};
     layer.SetLevel(1.0f);
     layer.FadeTo(0.0f, 2.0f);
     EXPECT_FLOAT_EQ(layer.GetRate(), 0.5f);
@@ -77,7 +77,7 @@ TEST_F(FadeLayer, MovesTowardItsTargetAtItsRateAndStaysThere)
 
 TEST_F(FadeLayer, HalfWayBetweenOpaqueBlackAndClearIsAlpha128)
 {
-    SolidBackdrop layer;
+    SolidBackdrop layer{scene};
     layer.SetEndColor(0x00000000);
     layer.SetLevel(0.5f);
     EXPECT_EQ(layer.CornerColors(), (Corners{0x80000000, 0x80000000, 0x80000000, 0x80000000}));
@@ -100,7 +100,7 @@ TEST_F(FadeLayer, HalfWayBetweenOpaqueBlackAndClearIsAlpha128)
 
 TEST_F(FadeLayer, AFadedInLayerDrawsNothing)
 {
-    SolidBackdrop layer;
+    SolidBackdrop layer{scene};
     layer.SetEndColor(0x00000000);
     layer.SetLevel(1.0f);
     device->setRenderState(platform::gfx::RenderState::ZEnable, platform::gfx::ZBuffer::On);
@@ -118,8 +118,8 @@ TEST_F(FadeLayer, AFadedInLayerDrawsNothing)
 
 TEST_F(FadeLayerLarge, CoversItsRectangleScaledToTheBackBuffer)
 {
-    SolidBackdrop full;
-    SolidBackdrop part(100, 100, 200, 200);
+    SolidBackdrop full{scene};
+    SolidBackdrop part(scene, 100, 100, 200, 200);
     part.SetStartColor(0xFFFF0000);
     full.SetStartColor(0xFF0000FF);
     full.SetRenderGroup(6);
@@ -129,13 +129,13 @@ TEST_F(FadeLayerLarge, CoversItsRectangleScaledToTheBackBuffer)
     full.Show();
     part.Show();
     startDevice(); // the restore places the vertices for 1024 x 768
-    ASSERT_TRUE(D3DBase::RenderAll(nullptr, 0));
+    ASSERT_TRUE(D3DBase::RenderAll(scene, nullptr, 0));
     EXPECT_EQ(pixel(1023, 767), 0xFF0000FFu) << "group 6 over everything";
     EXPECT_EQ(pixel(200, 200), 0xFF0000FFu);
 
     full.Hide();
     clear();
-    ASSERT_TRUE(D3DBase::RenderAll(nullptr, 0));
+    ASSERT_TRUE(D3DBase::RenderAll(scene, nullptr, 0));
     EXPECT_EQ(pixel(160, 160), 0xFFFF0000u);
     EXPECT_EQ(pixel(319, 319), 0xFFFF0000u);
     EXPECT_EQ(pixel(159, 160), 0xFF000000u);

@@ -52,7 +52,7 @@ TEST_F(Queue, DrawsFromTheFarthestToTheNearest)
     clear();
     add(10, kHalfGreen);
     add(5, kHalfRed);
-    ASSERT_TRUE(D3DBase::RenderAll(&camera, 7)) << "drawn in every state";
+    ASSERT_TRUE(D3DBase::RenderAll(scene, &camera, 7)) << "drawn in every state";
     EXPECT_TRUE(near(pixel(320, 240), kRedOverGreen, 3));
 }
 
@@ -136,12 +136,12 @@ TEST_F(Queue, ClearDrawsNothingAndAQueueWithoutItsBufferIsKept)
     ASSERT_EQ(queue->Render(), 0);
     EXPECT_EQ(pixel(320, 240), 0xFF000000u);
 
-    D3DBase::InvalidateDeviceObjectsAll();
+    D3DBase::InvalidateDeviceObjectsAll(scene);
     add(5, 0xFFFF0000);
     EXPECT_EQ(queue->Render(), 0);
     EXPECT_EQ(queue->GetCount(), 1) << "kept for the next frame that can draw";
     EXPECT_EQ(pixel(320, 240), 0xFF000000u);
-    ASSERT_TRUE(D3DBase::RestoreDeviceObjectsAll());
+    ASSERT_TRUE(D3DBase::RestoreDeviceObjectsAll(scene));
     camera.Apply(*device);
     ASSERT_EQ(queue->Render(), 0);
     EXPECT_EQ(pixel(320, 240), 0xFFFF0000u);

@@ -22,11 +22,11 @@ protected:
     void SetUp() override
     {
         QueueSceneTest::SetUp();
-        Sprite::SetFadeDistances(250.0f, 300.0f);
+        Sprite::SetFadeDistances(scene, 250.0f, 300.0f);
     }
     void TearDown() override
     {
-        Sprite::SetFadeDistances(10000.0f, 10000.0f);
+        Sprite::SetFadeDistances(scene, 10000.0f, 10000.0f);
         QueueSceneTest::TearDown();
     }
 
@@ -57,7 +57,7 @@ void expectNear(const Vector3& a, const Vector3& b, const char* what)
 
 TEST_F(Sprites, FadeBetweenTheSharedDistances)
 {
-    Sprite sprite;
+    Sprite sprite{scene};
     struct Case {
         float alpha;
         float depth;
@@ -85,7 +85,7 @@ TEST_F(Sprites, FadeBetweenTheSharedDistances)
 
 TEST_F(Sprites, ThePivotPlacesTheQuadOnItsPosition)
 {
-    Sprite sprite;
+    Sprite sprite{scene};
     sprite.Setup(nullptr, 1, 2, 10, 4, 3, false, true);
     ASSERT_EQ(sprite.Render(), 0);
     const SceneVertex* c = sprite.GetCorners();
@@ -127,10 +127,10 @@ TEST_F(Sprites, ThePivotPlacesTheQuadOnItsPosition)
 
 TEST_F(Sprites, HoldOneReferenceOnTheirTexture)
 {
-    Tex* a = g_texManager.GetShared(".\\Data\\a.tga", 1, 0);
-    Tex* b = g_texManager.GetShared(".\\Data\\b.tga", 1, 0);
+    Tex* a = scene.texManager.GetShared(".\\Data\\a.tga", 1, 0);
+    Tex* b = scene.texManager.GetShared(".\\Data\\b.tga", 1, 0);
     {
-        Sprite sprite;
+        Sprite sprite{scene};
         sprite.SetTexture(a);
         EXPECT_EQ(a->RefCount(), 2);
         sprite.SetTexture(a);
@@ -148,7 +148,7 @@ TEST_F(Sprites, HoldOneReferenceOnTheirTexture)
 TEST_F(Sprites, CameraRelativePositionsFollowTheCamera)
 {
     camera.LookAt({10, 2, -5}, {11, 2, -4});
-    Sprite sprite;
+    Sprite sprite{scene};
     sprite.SetPositionXYZ(3, 1, 7);
     sprite.SetCameraRelative(true);
     EXPECT_TRUE(sprite.IsCameraRelative());
@@ -165,7 +165,7 @@ TEST_F(Sprites, CameraRelativePositionsFollowTheCamera)
     expectNear(centre, camera.GetEye() + camera.GetForward() * 20.0f, "centre");
 
     // Without a render camera only the flag changes.
-    g_renderCamera = nullptr;
+    scene.renderCamera = nullptr;
     sprite.SetCameraRelative(false);
     expectNear(*sprite.GetPosition(), {0, 0, 20}, "unchanged");
     EXPECT_EQ(sprite.Render(), 0);
@@ -182,16 +182,16 @@ TEST_F(Sprites, AreDrawnUprightAndNotMirroredThroughTheQueue)
         }
     }
     dir.write("Data/card.dds", scenetest::ddsFile(16, 16, pixels));
-    Tex* card = g_texManager.GetShared(".\\Data\\card.tga", 1, 0);
+    Tex* card = scene.texManager.GetShared(".\\Data\\card.tga", 1, 0);
     ASSERT_NE(card->GetSurface(), nullptr);
     device->setTextureStageState(0, platform::gfx::TextureStageState::MagFilter, platform::gfx::MagFilter::Point);
     device->setTextureStageState(0, platform::gfx::TextureStageState::MinFilter, platform::gfx::MinFilter::Point);
 
-    Sprite sprite;
-    ASSERT_TRUE(D3DBase::RestorePending());
+    Sprite sprite{scene};
+    ASSERT_TRUE(D3DBase::RestorePending(scene));
     sprite.Setup(card, 0, -2, 10, 4, 4, false, true);
     card->Release(); // the sprite holds it
-    ASSERT_TRUE(D3DBase::RenderAll(&camera, 0));
+    ASSERT_TRUE(D3DBase::RenderAll(scene, &camera, 0));
     // The quad spans x -2..2, y -2..2 at depth 10, about 232 x 232 pixels around the centre.
     EXPECT_EQ(pixel(260, 260), 0xFFFF0000u) << "the image's left on the screen's left";
     EXPECT_EQ(pixel(380, 260), 0xFF00FF00u);

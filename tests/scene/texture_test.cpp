@@ -34,7 +34,7 @@ protected:
     // The width of the surface a texture of that name loads, 0 when none.
     int loadedWidth(const char* name)
     {
-        Tex* t = g_texManager.GetShared(name, 0, 0);
+        Tex* t = scene.texManager.GetShared(name, 0, 0);
         int width = t->GetSurface() ? t->GetSurface()->width() : 0;
         t->Release();
         return width;
@@ -48,8 +48,8 @@ protected:
 TEST_F(Textures, SharedTexturesAreFoundByNameIgnoringCaseWhileSomeoneHoldsThem)
 {
     writeBmpFile("Sky.bmp", 4);
-    Tex* a = g_texManager.GetShared(".\\Data\\Sky.TGA", 0, 0);
-    Tex* b = loadSharedTexture(".\\data\\sky.tga", 0, 0);
+    Tex* a = scene.texManager.GetShared(".\\Data\\Sky.TGA", 0, 0);
+    Tex* b = loadSharedTexture(scene, ".\\data\\sky.tga", 0, 0);
     EXPECT_EQ(a, b);
     EXPECT_EQ(a->RefCount(), 2);
     EXPECT_STREQ(a->GetName(), ".\\Data\\Sky.TGA");
@@ -58,15 +58,15 @@ TEST_F(Textures, SharedTexturesAreFoundByNameIgnoringCaseWhileSomeoneHoldsThem)
     EXPECT_EQ(a->GetMipLevels(), -1) << "0 asks for the full chain";
     EXPECT_EQ(mipLevelCount(*a), 3);
 
-    Tex* other = g_texManager.GetShared(".\\Data\\Ground.tga", 1, 0);
-    EXPECT_EQ(g_texManager.GetSharedList().first(), other) << "the newest first";
+    Tex* other = scene.texManager.GetShared(".\\Data\\Ground.tga", 1, 0);
+    EXPECT_EQ(scene.texManager.GetSharedList().first(), other) << "the newest first";
     EXPECT_EQ(other->GetSurface(), nullptr) << "handed out even when it cannot be loaded";
     other->Release();
 
     a->Release();
     b->Release();
-    EXPECT_TRUE(g_texManager.GetSharedList().isEmpty()) << "the cache holds no reference of its own";
-    Tex* again = g_texManager.GetShared(".\\Data\\Sky.TGA", 0, 0);
+    EXPECT_TRUE(scene.texManager.GetSharedList().isEmpty()) << "the cache holds no reference of its own";
+    Tex* again = scene.texManager.GetShared(".\\Data\\Sky.TGA", 0, 0);
     EXPECT_EQ(again->RefCount(), 1);
     EXPECT_NE(again->GetSurface(), nullptr);
     again->Release();
@@ -110,7 +110,7 @@ TEST_F(Textures, TheFileIsLookedForAsDdsThenBmpThenDat)
 TEST_F(Textures, TheExtensionIsCutOnlyInTheLastComponent)
 {
     dir.write("Data.v2/Sky.dds", scenetest::ddsFile(2, 2, std::vector<uint32_t>(4, 0xFFFFFFFF)));
-    Tex* t = g_texManager.GetShared(".\\Data.v2\\Sky", 0, 0);
+    Tex* t = scene.texManager.GetShared(".\\Data.v2\\Sky", 0, 0);
     EXPECT_NE(t->GetSurface(), nullptr);
     EXPECT_STREQ(t->GetName(), ".\\Data.v2\\Sky") << "the name stays as given";
     t->Release();
@@ -124,7 +124,7 @@ TEST_F(Textures, ADatTextureIsDecipheredInMemoryAndItsFileLeftAlone)
     const std::string dat = dir.read("Data/Road.dat");
     ASSERT_EQ(dat.size(), 128u + 16 * 16 * 4 + 260);
 
-    Tex* t = g_texManager.GetShared(".\\Data\\Road.tga", 0, 0);
+    Tex* t = scene.texManager.GetShared(".\\Data\\Road.tga", 0, 0);
     ASSERT_NE(t->GetSurface(), nullptr);
     EXPECT_EQ(t->GetFormat(), int32_t(platform::gfx::Format::A8R8G8B8));
     EXPECT_EQ(dir.read("Data/Road.dat"), dat) << "loading never rewrites the file";
@@ -135,7 +135,7 @@ TEST_F(Textures, ADatTextureIsDecipheredInMemoryAndItsFileLeftAlone)
     // A trailer whose length does not match the file refuses the file.
     std::string longer = dat + "x";
     dir.write("Data/Long.dat", longer);
-    Tex* bad = g_texManager.GetShared(".\\Data\\Long.tga", 0, 0);
+    Tex* bad = scene.texManager.GetShared(".\\Data\\Long.tga", 0, 0);
     EXPECT_EQ(bad->GetSurface(), nullptr);
     bad->Release();
     EXPECT_EQ(Tex::DatToDds(".\\Data\\Long.dat"), 1);
@@ -194,25 +194,25 @@ TEST(DatForm, RoundTripsAnySizeAndChecksTheTrailer)
 TEST_F(Textures, SurfacesFollowTheDeviceLifeCycle)
 {
     writeDds("Sky.dds", 8);
-    Tex* shared = g_texManager.GetShared(".\\Data\\Sky.tga", 0, 0);
-    Tex* priv = g_texManager.GetPrivate(".\\Data\\Sky.tga", 1, 0);
-    Tex* priv2 = g_texManager.GetPrivate(".\\Data\\Sky.tga", 1, 0);
+    Tex* shared = scene.texManager.GetShared(".\\Data\\Sky.tga", 0, 0);
+    Tex* priv = scene.texManager.GetPrivate(".\\Data\\Sky.tga", 1, 0);
+    Tex* priv2 = scene.texManager.GetPrivate(".\\Data\\Sky.tga", 1, 0);
     EXPECT_NE(priv, priv2) << "private textures are always new";
     EXPECT_TRUE(priv->IsPrivate());
     EXPECT_EQ(mipLevelCount(*priv), 1);
     platform::gfx::Texture* before = shared->GetSurface();
     ASSERT_NE(before, nullptr);
 
-    EXPECT_TRUE(g_texManager.RestoreAll());
+    EXPECT_TRUE(scene.texManager.RestoreAll());
     EXPECT_EQ(shared->GetSurface(), before) << "a texture that kept its surface is not loaded again";
 
-    D3DBase::DeleteDeviceObjectsAll();
-    EXPECT_EQ(g_texDevice, nullptr);
+    D3DBase::DeleteDeviceObjectsAll(scene);
+    EXPECT_EQ(scene.texManager.GetDevice(), nullptr);
     EXPECT_EQ(shared->GetSurface(), nullptr);
     EXPECT_EQ(priv->GetSurface(), nullptr);
     EXPECT_FALSE(shared->Load()) << "no device to load on";
 
-    ASSERT_TRUE(D3DBase::InitDeviceObjectsAll(device.get()));
+    ASSERT_TRUE(D3DBase::InitDeviceObjectsAll(scene, device.get()));
     EXPECT_NE(shared->GetSurface(), nullptr);
     EXPECT_NE(priv->GetSurface(), nullptr);
     EXPECT_EQ(shared->SetTexture(0), platform::gfx::kOk);
@@ -220,9 +220,9 @@ TEST_F(Textures, SurfacesFollowTheDeviceLifeCycle)
     EXPECT_EQ(shared->GetSurfaceAddRef().get(), shared->GetSurface());
 
     // A failed load leaves the texture without a surface; SetDevice reports it and tries all.
-    Tex* missing = g_texManager.GetPrivate(".\\Data\\Missing.tga", 1, 0);
-    g_texManager.ReleaseAll();
-    EXPECT_FALSE(g_texManager.SetDevice(device.get()));
+    Tex* missing = scene.texManager.GetPrivate(".\\Data\\Missing.tga", 1, 0);
+    scene.texManager.ReleaseAll();
+    EXPECT_FALSE(scene.texManager.SetDevice(device.get()));
     EXPECT_NE(shared->GetSurface(), nullptr);
     EXPECT_NE(priv2->GetSurface(), nullptr);
     for (Tex* t : {shared, priv, priv2, missing}) {
@@ -232,9 +232,9 @@ TEST_F(Textures, SurfacesFollowTheDeviceLifeCycle)
 
 TEST_F(Textures, TheEmptyTextureIsNeverCountedNorDeleted)
 {
-    Tex* empty = g_texManager.GetShared(nullptr, 0, 0);
-    EXPECT_EQ(empty, g_texManager.GetEmpty());
-    EXPECT_EQ(g_texManager.GetPrivate(nullptr, 0, 0), empty);
+    Tex* empty = scene.texManager.GetShared(nullptr, 0, 0);
+    EXPECT_EQ(empty, scene.texManager.GetEmpty());
+    EXPECT_EQ(scene.texManager.GetPrivate(nullptr, 0, 0), empty);
     empty->AddRef();
     EXPECT_EQ(empty->RefCount(), 1);
     empty->Release();
@@ -242,9 +242,9 @@ TEST_F(Textures, TheEmptyTextureIsNeverCountedNorDeleted)
     EXPECT_EQ(empty->RefCount(), 1);
     EXPECT_STREQ(empty->GetName(), "");
     EXPECT_EQ(empty->GetSurface(), nullptr);
-    EXPECT_TRUE(g_texManager.GetSharedList().isEmpty());
+    EXPECT_TRUE(scene.texManager.GetSharedList().isEmpty());
 
-    Tex named(false);
+    Tex named(scene.texManager, false);
     EXPECT_FALSE(named.SetName(nullptr, 0, 0));
     EXPECT_STREQ(named.GetName(), "");
 }
@@ -252,13 +252,13 @@ TEST_F(Textures, TheEmptyTextureIsNeverCountedNorDeleted)
 TEST_F(Textures, ASizedTextureTakesTheShapeOfAnother)
 {
     writeDds("Frame.dds", 8);
-    Tex* model = g_texManager.GetPrivate(".\\Data\\Frame.tga", 1, 0);
-    TexDim* dim = g_texManager.GetDim(model);
+    Tex* model = scene.texManager.GetPrivate(".\\Data\\Frame.tga", 1, 0);
+    TexDim* dim = scene.texManager.GetDim(model);
     ASSERT_NE(dim->GetSurface(), nullptr);
     EXPECT_EQ(dim->GetSurface()->width(), 8);
     EXPECT_EQ(dim->GetSurface()->format(), platform::gfx::Format::A8R8G8B8);
     EXPECT_EQ(mipLevelCount(*dim), 1);
-    EXPECT_EQ(g_texManager.GetPrivateList().first(), dim);
+    EXPECT_EQ(scene.texManager.GetPrivateList().first(), dim);
     EXPECT_FALSE(dim->Update(nullptr, 0));
     dim->Release();
     model->Release();

@@ -1,0 +1,51 @@
+#pragma once
+// A screen of the program (PeloraApp::State): intro, title, editor, ride, or the empty fallback
+// that shows "NO STATE!". Reference counted: the application holds one reference for the current
+// state, one for the queued state and a permanent one for the empty state. A state sees the
+// application through its services (m_App), never through the application object.
+
+#include "app/appservices.h"
+#include "foundation/ref.h"
+#include "platform/window/message.h"
+
+#include <cstdint>
+
+class AppState : public Ref {
+public:
+    // Takes a new owner id from the scene (which becomes current, so the render nodes the derived
+    // constructor makes carry it).
+    explicit AppState(AppServices& app);
+    ~AppState() override;
+
+    // Whether the state can run; false means it is not switched to.
+    virtual bool Init();
+    // Starts the fade-in; the base returns false.
+    virtual bool Enter();
+    // Starts the fade-out; true.
+    virtual bool BeginLeave();
+    // The fade-out has finished (the fader is at level 0 or below).
+    virtual bool IsLeft();
+    // The last chance to tidy up; called twice on a switch after a fade, so safe to repeat.
+    virtual void Left();
+    virtual int update();
+    // The "NO STATE!" screen.
+    virtual int Render();
+    // Offered every window message; non-zero when handled.
+    virtual long msgproc(const platform::window::Message& message);
+    virtual int AfterEnter();
+
+    // The leave sequence of the frame tick in one step: BeginLeave once, then Left and true once
+    // IsLeft holds.
+    bool StepLeave();
+
+    AppServices& m_App;
+    bool m_Leaving = false;
+    bool m_RideToggle = false;
+    int32_t m_RideValue = -1;
+    int32_t m_Id;
+};
+
+// Holds one reference of a state (or any Ref) and gives it back.
+struct RefRelease {
+    void operator()(Ref* ref) const { ref->Release(); }
+};

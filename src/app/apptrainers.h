@@ -1,0 +1,45 @@
+#pragma once
+// The application's trainer slots: the two real-ergometer riders, made on the frame ticks once
+// the start-up probe has handed over the ports it found, on the ports of the display preferences.
+// Slot 1 has a trainer only when the opponent is a second ergometer; equal ports make none.
+// GUI thread only.
+
+#include "app/appservices.h"
+
+#include <cstdint>
+#include <memory>
+
+class KadrixBase;
+class Logger;
+
+class AppTrainers : public TrainerSlots {
+public:
+    // The preferences give the ports and the riders' heart-rate limits; keyContext is what the
+    // decoders' key callbacks get (the application).
+    AppTrainers(DisplayPrefs& prefs, Logger& log, void* keyContext);
+    // Closes both trainers, logging each.
+    ~AppTrainers() override;
+    AppTrainers(const AppTrainers&) = delete;
+    AppTrainers& operator=(const AppTrainers&) = delete;
+
+    KadrixBase* Trainer(int slot) const override;
+    void UpdateTrainers(uint32_t raceTimeMs, bool paused) override;
+    void HoldTrainers(bool hold) override { m_HoldTrainers = hold; }
+    bool TrainersHeld() const override { return m_HoldTrainers; }
+    void DeleteTrainers() override;
+
+    // One frame tick's part: while the start-up probe runs, takes over its findings once it has
+    // finished (the trainers wait meanwhile); after it, makes the trainers missing from their slots.
+    void FrameTick();
+
+private:
+    void takeOverProbeResults();
+    void keepTrainers();
+
+    DisplayPrefs& m_Prefs;
+    Logger& m_Log;
+    void* m_KeyContext;
+    std::unique_ptr<KadrixBase> m_kt[2];
+    bool m_HoldTrainers = false;
+    int32_t m_FailedPorts[2] = {0, 0}; // ports whose trainer did not open; tried again once changed
+};
