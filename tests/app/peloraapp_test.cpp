@@ -776,6 +776,18 @@ TEST_F(TrainerTest, NoTrainersWhileHeldOrWithEqualPorts)
     EXPECT_EQ(boxes.count(), 0u);
 }
 
+TEST_F(AppTest, TheRidersReadTheRaceLogPreferenceOfTheApplication)
+{
+    start();
+    ASSERT_NE(g_riderPrefs, nullptr);
+    for (bool on : {true, false}) {
+        app->Prefs().Write_CSV = on;
+        EXPECT_EQ(g_riderPrefs->WriteCsv(), on);
+    }
+    app.reset();
+    EXPECT_EQ(g_riderPrefs, nullptr) << "nothing reaches the application once it is gone";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Teardown
 
