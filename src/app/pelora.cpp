@@ -327,6 +327,15 @@ int programMain(int argc, char** argv)
             shutdown();
             return 1;
         }
+        if (const char* hooks = std::getenv("DYNAVOR_TEST_HOOKS"); hooks && *hooks) {
+            if (const char* script = std::getenv("DYNAVOR_PLAYBACK"); script && *script) {
+                std::string error;
+                if (!g_app->StartPlayback(script, &error)) {
+                    mainLog("playback: %s\n", error.c_str());
+                    std::fprintf(stderr, "dynavor: playback: %s\n", error.c_str());
+                }
+            }
+        }
         int result = g_app->Run();
         mainLog("_pelora exit 1\n");
         mainLog("_pelora exit 2\n");

@@ -9,6 +9,7 @@
 #include "foundation/prefs.h"
 #include "foundation/utils.h"
 #include "platform/gfx/glcontext.h"
+#include "platform/gfx/png.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
 #include "platform/ui/imgui/imguihost.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/window/keys.h"
 #include "platform/window/messageloop.h"
+#include "platform/window/playback.h"
 #include "platform/window/window.h"
 #include "scene/d3dbase.h"
 #include "scene/hqfont.h"
@@ -293,6 +295,41 @@ int PeloraApp::Run()
     return m_Loop->run(*this, [this](Message& message) { return translateAccelerator(message); });
 }
 
+bool PeloraApp::StartPlayback(const std::string& scriptPath, std::string* error)
+{
+    std::string script;
+    if (!sys::readFile(scriptPath, script)) {
+        if (error) {
+            *error = "cannot read " + scriptPath;
+        }
+        return false;
+    }
+    auto events = platform::window::parsePlayback(script, error);
+    if (!events) {
+        return false;
+    }
+    m_Playback = std::make_unique<platform::window::InputPlayback>(std::move(*events));
+    m_Loop->setPlayback(m_Playback.get());
+    m_Log->log(10, 0, true, "playback %s\n", scriptPath.c_str());
+    return true;
+}
+
+void PeloraApp::writePendingCapture()
+{
+    if (m_PendingCapture.empty() || !m_Device) {
+        return;
+    }
+    const std::string path = sys::resolvePath(std::exchange(m_PendingCapture, std::string()));
+    const int width = m_Device->width(), height = m_Device->height();
+    const std::vector<uint32_t> pixels = m_Device->readPixels(0, 0, width, height);
+    std::string error;
+    if (platform::gfx::writePng(path, width, height, pixels.data(), &error)) {
+        m_Log->log(10, 0, true, "capture %s\n", path.c_str());
+    } else {
+        m_Log->log(10, 0, true, "capture %s failed: %s\n", path.c_str(), error.c_str());
+    }
+}
+
 bool PeloraApp::ProcessMessages()
 {
     m_Loop->collect();
@@ -423,6 +460,9 @@ long PeloraApp::msgproc(const Message& message)
         }
         return 0;
     }
+    case MessageType::Capture:
+        m_PendingCapture = message.text;
+        return 0;
     default:
         break;
     }
@@ -532,6 +572,7 @@ long PeloraApp::OnRenderTick()
     if (m_UiHost) {
         m_UiHost->drawOverlay(*m_Device);
     }
+    writePendingCapture();
     return present();
 }
 

@@ -35,8 +35,9 @@ namespace platform::gfx {
 class GlContext;
 }
 namespace platform::window {
+class InputPlayback;
 class MessageLoop;
-}
+} // namespace platform::window
 namespace platform::ui {
 class ImGuiHost;
 class ImGuiMessageBoxes;
@@ -90,6 +91,10 @@ public:
 
     // Runs the message loop until the quit request; returns its code.
     int Run();
+    // Test input: plays the script of timed keys, clicks and frame captures (platform/window/
+    // playback.h) from the start of the message loop. False, with *error set, when the script
+    // cannot be read.
+    bool StartPlayback(const std::string& scriptPath, std::string* error);
     // One round of Run without waiting: every waiting message, with the accelerator table.
     // True when the quit request is pending.
     bool ProcessMessages();
@@ -165,6 +170,8 @@ private:
     void closeMainWindow();
     void loadLandscapes();
     long present();
+    // Writes the frame just drawn to the capture file the playback asked for, if any.
+    void writePendingCapture();
 
     // --- owned, in the order of making (torn down in the reverse order) --------------------------
     std::unique_ptr<Logger> m_Log; // "pa.log"
@@ -179,6 +186,7 @@ private:
     Camera m_Camera;
     Camera m_SceneCamera;
     std::unique_ptr<State, RefRelease> m_EmptyState;
+    std::unique_ptr<platform::window::InputPlayback> m_Playback;
     std::unique_ptr<platform::window::Window> m_Window;
     std::unique_ptr<platform::window::MessageLoop> m_Loop;
     std::unique_ptr<platform::gfx::GlContext> m_GlContext;
@@ -199,6 +207,7 @@ private:
     char m_Server[32] = {};
     const char* m_Title = kTitle;
     char m_CourseName[256] = {};
+    std::string m_PendingCapture;
     int32_t m_FpsTime = 0;
     int32_t m_FrameCount = 0;
     int32_t m_LastRenderCount = 0;

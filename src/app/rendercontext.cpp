@@ -186,6 +186,7 @@ bool PeloraApp::EndFrame()
         if (m_UiHost) {
             m_UiHost->drawOverlay(*m_Device);
         }
+        writePendingCapture();
         m_Device->present();
     }
     return m_Loop->messageWaiting();

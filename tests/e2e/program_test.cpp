@@ -3,102 +3,25 @@
 // window layer), and the files it leaves behind.
 
 #include "mediagen/media/media.h"
+#include "support/buildprocess.h"
+#include "support/pngread.h"
 #include "support/tempdir.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
-#include <cstdlib>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 using testsupport::TempDir;
 using testsupport::waitUntil;
 
 namespace {
 
-// A program of the build (DYNAVOR_BUILD_DIR), started in a folder with SDL's headless drivers
-// and the test hooks on; its first line of output is kept when asked for (the simulator prints
-// the device it plays there).
-class Child {
-public:
-    Child(const std::string& program, std::vector<std::string> words, const std::string& folder, bool readFirstLine)
-    {
-        const char* build = std::getenv("DYNAVOR_BUILD_DIR");
-        if (!build) {
-            return;
-        }
-        std::string path = std::string(build) + "/" + program;
-        words.insert(words.begin(), path);
-        std::vector<char*> argv;
-        for (std::string& w : words) {
-            argv.push_back(w.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "DYNAVOR_TEST_HOOKS=1"};
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            if (entry.rfind("SDL_", 0) != 0 && entry.rfind("DYNAVOR_TEST_HOOKS=", 0) != 0) {
-                env.push_back(entry);
-            }
-        }
-        std::vector<char*> envp;
-        for (std::string& e : env) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
-        int out[2] = {-1, -1};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        if (readFirstLine && ::pipe(out) == 0) {
-            posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-            posix_spawn_file_actions_addclose(&actions, out[0]);
-            posix_spawn_file_actions_addclose(&actions, out[1]);
-        }
-        if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-            m_pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        if (out[1] >= 0) {
-            ::close(out[1]);
-            char c;
-            while (m_pid > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') {
-                m_firstLine += c;
-            }
-            ::close(out[0]);
-        }
-    }
-    ~Child()
-    {
-        if (m_pid > 0 && !m_done) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool started() const { return m_pid > 0; }
-    const std::string& firstLine() const { return m_firstLine; }
-    void signal(int number) { ::kill(m_pid, number); }
-    // Waits for the end; false when it did not come in time.
-    bool finished(int& status)
-    {
-        m_done = waitUntil([&] { return ::waitpid(m_pid, &m_status, WNOHANG) == m_pid; }, 20000);
-        status = m_status;
-        return m_done;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_status = 0;
-    bool m_done = false;
-    std::string m_firstLine;
-};
+using Child = testsupport::BuildProcess;
 
 // dynavor.ini: COM1 is the given device (none: nowhere), COM2..COM20 lead nowhere, and the
 // start-up search waits 300 ms on a port that opens.
@@ -116,15 +39,24 @@ bool has(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// A folder where the program starts quietly: the media, no search for the ergometer and both rider
+// slots on one port, so that no trainer is made (and no box about a port is shown).
+void quietStart(const TempDir& dir)
+{
+    ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
+    dir.write("dynavor.ini", "[options]\nautodetect=false\n" + portsIni(dir).substr(std::string("[options]\n").size()));
+    dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=1\n");
+}
+
 TEST(Program, RunsHeadlessFindsTheErgometerAndEndsWithEsc)
 {
     TempDir dir;
     ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
-    Child ergometer("tools/ergosim", {"--rpm", "80", "--seconds", "60"}, dir.path(), true);
+    Child ergometer("tools/ergosim", {"--rpm", "80", "--seconds", "60"}, dir.path(), {.readFirstLine = true, .environment = {}});
     ASSERT_TRUE(ergometer.started()) << "no simulator (DYNAVOR_BUILD_DIR)";
     ASSERT_FALSE(ergometer.firstLine().empty());
     dir.write("dynavor.ini", portsIni(dir, ergometer.firstLine()));
-    Child program("src/app/dynavor", {"window"}, dir.path(), false);
+    Child program("src/app/dynavor", {"window"}, dir.path());
     ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";
 
     // The search found the ergometer on COM1 and the trainer is being made on it at a frame tick
@@ -167,7 +99,7 @@ TEST(Program, EndsWithAnErrorStatusWithoutALandscape)
     TempDir dir;
     dir.write("Data/readme.txt", "no landscape here");
     dir.write("dynavor.ini", portsIni(dir));
-    Child program("src/app/dynavor", {"window"}, dir.path(), false);
+    Child program("src/app/dynavor", {"window"}, dir.path());
     ASSERT_TRUE(program.started());
     int status = 0;
     ASSERT_TRUE(program.finished(status));
@@ -175,6 +107,52 @@ TEST(Program, EndsWithAnErrorStatusWithoutALandscape)
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_TRUE(has(dir.read("pa.log"), "couldn't load landscape\n"));
     EXPECT_TRUE(has(dir.read("dynavor.log"), "totalsecs = "));
+}
+
+TEST(Program, PlaysItsTestInputAndCapturesTheScreen)
+{
+    TempDir dir;
+    quietStart(dir);
+    // The empty screen has faded in after a second; then a capture, then Esc.
+    const std::string script = "1500 capture shot.png\n"
+                               "1800 key Esc\n";
+    Child program("src/app/dynavor", {"window"}, dir.path(),
+                  {.readFirstLine = false, .environment = {testsupport::playbackEnvironment(dir.path(), script)}});
+    ASSERT_TRUE(program.started());
+    int status = 0;
+    ASSERT_TRUE(program.finished(status)) << "the played Esc did not end it";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(has(dir.read("pa.log"), "capture ")) << dir.read("pa.log");
+
+    auto shot = testsupport::readPng(dir.file("shot.png"));
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width, 800);
+    EXPECT_EQ(shot->height, 600);
+    EXPECT_EQ(shot->at(5, 5), 0xFF000000u);
+    // "NO STATE!" in white in the middle.
+    int white = 0;
+    for (int y = 250; y < 350; ++y) {
+        for (int x = 250; x < 550; ++x) {
+            white += shot->at(x, y) == 0xFFFFFFFFu;
+        }
+    }
+    EXPECT_GT(white, 50);
+}
+
+TEST(Program, ABadPlaybackScriptIsReportedAndTheProgramRuns)
+{
+    TempDir dir;
+    quietStart(dir);
+    Child program("src/app/dynavor", {"window"}, dir.path(),
+                  {.readFirstLine = false, .environment = {testsupport::playbackEnvironment(dir.path(), "100 fly\n")}});
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitUntil([&] { return has(dir.read("pa.log"), "create 5\n"); }, 20000));
+    program.signal(SIGUSR1);
+    int status = 0;
+    ASSERT_TRUE(program.finished(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(has(dir.read("dynavor.log"), "playback: line 1: unknown event: fly\n")) << dir.read("dynavor.log");
 }
 
 } // namespace

@@ -30,6 +30,7 @@ enum class MessageType {
     FrameTick,  // the scheduler's logic tick
     RenderTick, // the scheduler's drawing tick
     User,       // a private message of the program; command says which
+    Capture,    // test playback: text names the file the next frame drawn is written to
 };
 
 enum class SizeKind { Restored, Minimized, Maximized };

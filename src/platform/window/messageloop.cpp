@@ -1,5 +1,6 @@
 #include "platform/window/messageloop.h"
 
+#include "platform/window/playback.h"
 #include "platform/window/window.h"
 
 #include <SDL2/SDL.h>
@@ -71,6 +72,17 @@ void MessageLoop::collect()
     }
     m_ticks.clear();
     m_scheduler.advance(m_ticks);
+    // The playback's input goes before the ticks that fall due with it, as input would.
+    if (m_playback) {
+        std::vector<Message> played;
+        m_playback->due(m_scheduler.timerCount(), played);
+        for (Message& m : played) {
+            if (m_window) {
+                m_window->fromUnits(m.x, m.y, m.pixelX, m.pixelY);
+            }
+            m_queue.push_back(std::move(m));
+        }
+    }
     for (Tick tick : m_ticks) {
         m_queue.push_back(Message::of(tick == Tick::Frame ? MessageType::FrameTick : MessageType::RenderTick));
     }

@@ -21,6 +21,7 @@
 
 namespace platform::window {
 
+class InputPlayback;
 class Window;
 
 class MessageLoop {
@@ -63,12 +64,18 @@ public:
     // next collect. Async-signal-safe.
     static void requestKey(int virtualKey);
 
+    // Test input: from now on each collect queues the playback's events that are due by the
+    // scheduler's timer count, with pixel positions worked out from the window's draw area. The
+    // caller keeps the playback alive while it is set (null stops it).
+    void setPlayback(InputPlayback* playback) { m_playback = playback; }
+
 private:
     void wait(uint32_t ms);
 
     Window* m_window;
     TickScheduler& m_scheduler;
     Waiter m_waiter;
+    InputPlayback* m_playback = nullptr;
     std::deque<Message> m_queue;
     std::vector<Tick> m_ticks;
     bool m_quit = false;

@@ -165,6 +165,16 @@ void Window::toDrawArea(int windowX, int windowY, int& pixelX, int& pixelY, int&
     unitY = static_cast<int>(pixelY / scaleY);
 }
 
+void Window::fromUnits(int unitX, int unitY, int& pixelX, int& pixelY) const
+{
+    // Rounded up, so that toDrawArea's truncation gives the same units back.
+    const Area area = drawArea();
+    const long long width = area.width > 0 ? area.width : 640;
+    const long long height = area.height > 0 ? area.height : 480;
+    pixelX = static_cast<int>((unitX * width + 639) / 640);
+    pixelY = static_cast<int>((unitY * height + 479) / 480);
+}
+
 void Window::translate(const SDL_Event& event, std::vector<Message>& out) const
 {
     auto mouse = [&](MessageType type, int x, int y) {

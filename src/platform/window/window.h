@@ -80,6 +80,8 @@ public:
     // Window pixel -> pixel of the draw area and 640x480 units (the draw area's width and height
     // stand for 640 and 480; truncated toward zero).
     void toDrawArea(int windowX, int windowY, int& pixelX, int& pixelY, int& unitX, int& unitY) const;
+    // 640x480 units -> pixel of the draw area (the inverse of toDrawArea, truncated).
+    void fromUnits(int unitX, int unitY, int& pixelX, int& pixelY) const;
 
     // The messages of one window-system event (none for events of other windows or of no
     // interest); appended to out.

@@ -1,0 +1,107 @@
+#include "support/buildprocess.h"
+
+#include "support/wait.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testsupport {
+namespace {
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+} // namespace
+
+BuildProcess::BuildProcess(const std::string& program, std::vector<std::string> words, const std::string& folder,
+                           const Options& options)
+{
+    const char* build = std::getenv("DYNAVOR_BUILD_DIR");
+    if (!build) {
+        return;
+    }
+    std::string path = std::string(build) + "/" + program;
+    words.insert(words.begin(), path);
+    std::vector<char*> argv;
+    for (std::string& w : words) {
+        argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "DYNAVOR_TEST_HOOKS=1"};
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (!startsWith(entry, "SDL_") && !startsWith(entry, "DYNAVOR_TEST_HOOKS=") &&
+            !startsWith(entry, "DYNAVOR_PLAYBACK=")) {
+            env.push_back(entry);
+        }
+    }
+    env.insert(env.end(), options.environment.begin(), options.environment.end());
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    int out[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (options.readFirstLine && ::pipe(out) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, out[1]);
+    }
+    if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+        m_pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (out[1] >= 0) {
+        ::close(out[1]);
+        char c;
+        while (m_pid > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') {
+            m_firstLine += c;
+        }
+        ::close(out[0]);
+    }
+}
+
+BuildProcess::~BuildProcess()
+{
+    if (m_pid > 0 && !m_done) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+void BuildProcess::signal(int number)
+{
+    if (m_pid > 0 && !m_done) {
+        ::kill(m_pid, number);
+    }
+}
+
+bool BuildProcess::finished(int& status, int timeoutMs)
+{
+    m_done = waitUntil([&] { return ::waitpid(m_pid, &m_status, WNOHANG) == m_pid; }, timeoutMs);
+    status = m_status;
+    return m_done;
+}
+
+std::string playbackEnvironment(const std::string& folder, const std::string& script)
+{
+    const std::string path = folder + "/playback.txt";
+    if (std::FILE* file = std::fopen(path.c_str(), "w")) {
+        std::fputs(script.c_str(), file);
+        std::fclose(file);
+    }
+    return "DYNAVOR_PLAYBACK=" + path;
+}
+
+} // namespace testsupport
