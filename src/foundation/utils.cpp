@@ -7,16 +7,11 @@
 #include "platform/sys/files.h"
 #include "platform/sys/random.h"
 
-#include <fcntl.h>
 #include <locale.h>
 #include <malloc.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -596,12 +591,7 @@ int64_t fileSize(std::string_view path) { return sys::fileSize(path); }
 
 bool fileInUse(std::string_view path)
 {
-    if (!fileExists(path)) return false;
-    int fd = ::open(sys::resolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;
-    bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd); // also drops the lock taken just now
-    return held;
+    return fileExists(path) && sys::probeFileLock(path) != sys::FileLock::Free;
 }
 
 bool deleteIfExists(std::string_view path)
@@ -612,20 +602,12 @@ bool deleteIfExists(std::string_view path)
 
 bool isDirectory(std::string_view path) { return sys::isDirectory(path); }
 
-bool touchFile(std::string_view path)
-{
-    int fd = ::open(sys::resolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::futimens(fd, nullptr) == 0;
-    ::close(fd);
-    return ok;
-}
+bool touchFile(std::string_view path) { return sys::touchFile(path); }
 
 std::tm fileTime(std::string_view path)
 {
-    struct stat st;
-    if (path.empty() || ::stat(sys::resolvePath(path).c_str(), &st) != 0) return std::tm{};
-    return localTime(st.st_mtime);
+    std::time_t when = 0;
+    return sys::fileModifiedTime(path, when) ? localTime(when) : std::tm{};
 }
 
 bool copyFile(std::string_view from, std::string_view to)
