@@ -7,9 +7,9 @@
 #include "foundation/logger.h"
 #include "foundation/secfile.h"
 #include "foundation/utils.h"
+#include "platform/sys/endian.h"
 #include "platform/sys/files.h"
 #include "platform/ui/messagebox.h"
-#include "ride/bytes.h"
 #include "ride/kadrixbase.h"
 #include "ride/riderdata.h"
 
@@ -19,6 +19,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+
+namespace le = platform::sys::le;
 
 bool g_courseHasPerformance = false;
 bool g_keepPerfSlots = false;
@@ -91,7 +93,7 @@ bool readInt(SecFile& in, int32_t& value)
     uint8_t b[4];
     if (!in.Read(b, 4))
         return false;
-    value = static_cast<int32_t>(ridebytes::getU32(b));
+    value = le::read<int32_t>(b);
     return true;
 }
 
@@ -100,7 +102,7 @@ bool readFloat(SecFile& in, float& value)
     uint8_t b[4];
     if (!in.Read(b, 4))
         return false;
-    value = ridebytes::getF32(b);
+    value = le::read<float>(b);
     return true;
 }
 
@@ -120,7 +122,7 @@ bool readLegacyInt(std::FILE* f, int32_t& value)
     uint8_t b[4];
     if (std::fread(b, 1, 4, f) != 4)
         return false;
-    value = static_cast<int32_t>(ridebytes::getU32(b));
+    value = le::read<int32_t>(b);
     return true;
 }
 
@@ -167,14 +169,14 @@ private:
 bool writeInt(SecFileWrite& out, int32_t value)
 {
     uint8_t b[4];
-    ridebytes::putU32(b, static_cast<uint32_t>(value));
+    le::write<uint32_t>(b, static_cast<uint32_t>(value));
     return out.Write(b, 4);
 }
 
 bool writeFloat(SecFileWrite& out, float value)
 {
     uint8_t b[4];
-    ridebytes::putF32(b, value);
+    le::write<float>(b, value);
     return out.Write(b, 4);
 }
 
@@ -387,15 +389,15 @@ bool _Course::WriteBody(SecFileWrite& out, int slot)
             if (values.empty())
                 return;
             std::vector<uint8_t> b(4 + values.size() * 4);
-            ridebytes::putU32(b.data(), static_cast<uint32_t>(count));
+            le::write<uint32_t>(b.data(), static_cast<uint32_t>(count));
             for (size_t i = 0; i < values.size(); ++i)
                 encode(b.data() + 4 + i * 4, values[i]);
             out.BeginSection(tag);
             out.Write(b.data(), static_cast<int>(b.size()));
             out.EndSection();
         };
-        writeWords("GEAR", perf.gearing, [](uint8_t* p, uint32_t w) { ridebytes::putU32(p, w); });
-        writeWords("CALS", perf.calories, [](uint8_t* p, float f) { ridebytes::putF32(p, f); });
+        writeWords("GEAR", perf.gearing, [](uint8_t* p, uint32_t w) { le::write<uint32_t>(p, w); });
+        writeWords("CALS", perf.calories, [](uint8_t* p, float f) { le::write<float>(p, f); });
     }
     Trace("\t\t\t_Course::Save: 5\n");
 
@@ -497,7 +499,7 @@ bool _Course::IsBodyEnciphered(const char* path)
     uint8_t head[8];
     if (!file || std::fread(head, 1, sizeof head, file.get()) != sizeof head)
         return false;
-    return ridebytes::getU32(head) == kEncipheredVersion && !plainFirstTag(reinterpret_cast<char*>(head + 4));
+    return le::read<uint32_t>(head) == kEncipheredVersion && !plainFirstTag(reinterpret_cast<char*>(head + 4));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -527,7 +529,7 @@ bool _Course::Load(const char* name)
     bool read = false;
     bool knownVersion = true;
     if (contents.size() >= 4) {
-        m_Version = static_cast<int32_t>(ridebytes::getU32(reinterpret_cast<const uint8_t*>(contents.data())));
+        m_Version = static_cast<int32_t>(le::read<uint32_t>(reinterpret_cast<const uint8_t*>(contents.data())));
         if (m_Version < 0)
             throw fatalError("_course", 1693, formatText("version error: %ld", static_cast<long>(m_Version)).c_str());
         if (m_Version == kEncipheredVersion && contents.size() >= 8 && !plainFirstTag(contents.data() + 4)) {
@@ -597,7 +599,7 @@ bool _Course::ReadSections(std::FILE* file)
             return false;
         words.resize(static_cast<size_t>(count));
         for (size_t i = 0; i < words.size(); ++i)
-            words[i] = ridebytes::getU32(b.data() + i * 4);
+            words[i] = le::read<uint32_t>(b.data() + i * 4);
         return true;
     };
 
@@ -741,12 +743,12 @@ bool _Course::ReadLeg(SecFile& in)
     uint8_t b[kLegRecordSize];
     if (!in.Read(b, sizeof b))
         return false;
-    int32_t kind = static_cast<int32_t>(ridebytes::getU32(b));
-    const float length = ridebytes::getF32(b + 4);
-    const float grade = ridebytes::getF32(b + 8);
-    const float bend = ridebytes::getF32(b + 12);
-    const int32_t segmentType = static_cast<int32_t>(ridebytes::getU32(b + 16));
-    const float start = ridebytes::getF32(b + 20);
+    int32_t kind = le::read<int32_t>(b);
+    const float length = le::read<float>(b + 4);
+    const float grade = le::read<float>(b + 8);
+    const float bend = le::read<float>(b + 12);
+    const int32_t segmentType = le::read<int32_t>(b + 16);
+    const float start = le::read<float>(b + 20);
     if (kind < 0 || kind >= MAX_TYPE || !finite({length, grade, bend, start}) || !(length > 0.0f) ||
         length > kLongestLeg || std::fabs(bend) > kLargestBend)
         return false;

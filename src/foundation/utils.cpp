@@ -4,6 +4,7 @@
 #include "foundation/logger.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/diagnostics.h"
+#include "platform/sys/endian.h"
 #include "platform/sys/files.h"
 #include "platform/sys/random.h"
 
@@ -20,6 +21,7 @@
 #include <cstring>
 
 namespace sys = platform::sys;
+namespace le = platform::sys::le;
 
 namespace {
 
@@ -114,18 +116,6 @@ int mulDiv(int a, int b, int c)
     long long half = c / 2;
     if ((product < 0) != (c < 0)) half = -half;
     return static_cast<int>((product + half) / c);
-}
-
-void put16(std::string& out, uint32_t v)
-{
-    out += char(v & 0xff);
-    out += char((v >> 8) & 0xff);
-}
-
-void put32(std::string& out, uint32_t v)
-{
-    put16(out, v & 0xffff);
-    put16(out, v >> 16);
 }
 
 bool validImage(int width, int height, const uint32_t* pixels, int maxSide)
@@ -623,22 +613,22 @@ bool writeBmp(std::string_view path, int width, int height, const uint32_t* pixe
     std::string out;
     out.reserve(54 + imageBytes);
     out += "BM";
-    put32(out, 54 + imageBytes); // file size
-    put32(out, 0);               // reserved
-    put32(out, 54);              // offset of the pixels
-    put32(out, 40);              // size of the information header
-    put32(out, uint32_t(width));
-    put32(out, uint32_t(height)); // positive: rows bottom-up
-    put16(out, 1);                // planes
-    put16(out, 32);               // bits per pixel
-    put32(out, 0);                // uncompressed
-    put32(out, imageBytes);
-    put32(out, 2835); // 72 dpi, in pixels per metre
-    put32(out, 2835);
-    put32(out, 0); // colours used
-    put32(out, 0); // important colours
+    le::append<uint32_t>(out, 54 + imageBytes); // file size
+    le::append<uint32_t>(out, 0);               // reserved
+    le::append<uint32_t>(out, 54);              // offset of the pixels
+    le::append<uint32_t>(out, 40);              // size of the information header
+    le::append<uint32_t>(out, uint32_t(width));
+    le::append<uint32_t>(out, uint32_t(height)); // positive: rows bottom-up
+    le::append<uint16_t>(out, 1);                // planes
+    le::append<uint16_t>(out, 32);               // bits per pixel
+    le::append<uint32_t>(out, 0);                // uncompressed
+    le::append<uint32_t>(out, imageBytes);
+    le::append<uint32_t>(out, 2835); // 72 dpi, in pixels per metre
+    le::append<uint32_t>(out, 2835);
+    le::append<uint32_t>(out, 0); // colours used
+    le::append<uint32_t>(out, 0); // important colours
     for (int row = height - 1; row >= 0; --row)
-        for (int x = 0; x < width; ++x) put32(out, pixels[size_t(row) * size_t(width) + size_t(x)]);
+        for (int x = 0; x < width; ++x) le::append<uint32_t>(out, pixels[size_t(row) * size_t(width) + size_t(x)]);
     return sys::writeFileAtomic(path, out);
 }
 
@@ -650,13 +640,13 @@ bool writeTga(std::string_view path, int width, int height, const uint32_t* pixe
     out += char(0); // no colour map
     out += char(2); // uncompressed true colour
     out.append(5, '\0'); // colour map fields (no map)
-    put16(out, 0);       // x origin
-    put16(out, 0);       // y origin
-    put16(out, uint32_t(width));
-    put16(out, uint32_t(height));
+    le::append<uint16_t>(out, 0);       // x origin
+    le::append<uint16_t>(out, 0);       // y origin
+    le::append<uint16_t>(out, uint16_t(width));
+    le::append<uint16_t>(out, uint16_t(height));
     out += char(32);   // bits per pixel
     out += char(0x28); // 8 alpha bits, rows top-down
-    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) put32(out, pixels[i]);
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) le::append<uint32_t>(out, pixels[i]);
     return sys::writeFileAtomic(path, out);
 }
 
