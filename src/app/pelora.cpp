@@ -55,12 +55,10 @@ void mainLog(const char* format, ...)
     if (!g_mainLog) {
         return;
     }
-    char text[Logger::kLogBuffer];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    g_mainLog->vlog(10, 0, false, format, args);
     va_end(args);
-    g_mainLog->log(10, 0, false, "%s", text);
 }
 
 void warningBox(const char* text, const char* caption)

@@ -3,10 +3,13 @@
 #include "course/_course.h"
 
 #include "foundation/crf.h"
+#include "foundation/fileops.h"
 #include "foundation/globals.h"
 #include "foundation/logger.h"
+#include "foundation/paths.h"
 #include "foundation/secfile.h"
-#include "foundation/utils.h"
+#include "foundation/text.h"
+#include "foundation/textformat.h"
 #include "platform/sys/endian.h"
 #include "platform/sys/files.h"
 #include "platform/ui/messagebox.h"
@@ -38,17 +41,6 @@ constexpr float kLongestLeg = 1.0e6f;
 constexpr float kLargestBend = 3600.0f;
 
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatText(const char* format, ...)
-{
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
 
 // The file name after the last folder separator.
 std::string_view fileNameOf(std::string_view path)
@@ -184,12 +176,10 @@ void _Course::Trace(const char* format, ...) const
 {
     if (!m_Log)
         return;
-    char buffer[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    m_Log->vlog(10, 0, false, format, args);
     va_end(args);
-    m_Log->log(10, 0, false, "%s", buffer);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -312,7 +302,7 @@ bool _Course::Save(const char* name, int slot)
     resolveCoursePath(given, spelled);
     const std::string path = platform::sys::resolvePath(spelled);
     auto cannotOpen = [&path] {
-        platform::ui::messageBox(formatText("Can't open %s", path.c_str()), "Error", platform::ui::Buttons::Ok);
+        platform::ui::messageBox(formatString("Can't open %s", path.c_str()), "Error", platform::ui::Buttons::Ok);
         return false;
     };
     if (given.empty() || platform::sys::isDirectory(path))
@@ -517,7 +507,7 @@ bool _Course::Load(const char* name)
     // The whole file is read at once: a version-7 body is deciphered here, never on disk.
     std::string contents;
     if (given.empty() || !platform::sys::readFile(m_LoadedPath, contents)) {
-        m_Message = formatText("Cannot open \"%s\".", m_LoadedPath.c_str());
+        m_Message = formatString("Cannot open \"%s\".", m_LoadedPath.c_str());
         return false;
     }
 
@@ -531,7 +521,7 @@ bool _Course::Load(const char* name)
     if (contents.size() >= 4) {
         m_Version = static_cast<int32_t>(le::read<uint32_t>(reinterpret_cast<const uint8_t*>(contents.data())));
         if (m_Version < 0)
-            throw fatalError("_course", 1693, formatText("version error: %ld", static_cast<long>(m_Version)).c_str());
+            throw fatalError("_course", 1693, formatString("version error: %ld", static_cast<long>(m_Version)).c_str());
         if (m_Version == kEncipheredVersion && contents.size() >= 8 && !plainFirstTag(contents.data() + 4)) {
             CRF crf(false);
             crf.SetDefaultKey();
@@ -554,8 +544,8 @@ bool _Course::Load(const char* name)
     }
     if (!read) {
         const char* path = m_LoadedPath.c_str();
-        m_Message = knownVersion ? formatText("Cannot read \"%s\".", path)
-                                 : formatText("Unknown version %d of \"%s\".", static_cast<int>(m_Version), path);
+        m_Message = knownVersion ? formatString("Cannot read \"%s\".", path)
+                                 : formatString("Unknown version %d of \"%s\".", static_cast<int>(m_Version), path);
     }
 
     FindStartFinish();
@@ -909,15 +899,15 @@ void _Course::DumpLeg(std::string& out, int row, const CourseLeg* leg, bool mile
     const float speed = m_MetricDump ? 1.0f : 0.621371192f;
     const float heading = std::fmod(std::fmod(leg->m_EndHeading * 57.2958f, 360.0f) + 360.0f, 360.0f);
     const float start = leg->m_StartDistance, end = leg->GetEndDistance();
-    out += formatText("%4d %4d %7.1f %7.1f %7.2f%% %7.1f %7.1f %7.1f %5.1f %5.1f ", row,
+    out += formatString("%4d %4d %7.1f %7.1f %7.2f%% %7.1f %7.1f %7.1f %5.1f %5.1f ", row,
                       leg->m_Kind == EXTRA ? 0 : leg->m_Number, start * distance, leg->m_Length * distance,
                       leg->m_Grade * 100.0f, leg->m_EndPoint.y * distance, heading, leg->m_Bend,
                       leg->m_PrevWind * speed, leg->m_Wind * speed);
     if (mileColumns)
-        out += formatText("%9.4f %9.4f ", start * 0.000621371f, end * 0.000621371f);
+        out += formatString("%9.4f %9.4f ", start * 0.000621371f, end * 0.000621371f);
     else
-        out += formatText("%7.1f %7.1f ", start * distance, end * distance);
-    out += formatText("%7.1f %12s", leg->m_EndPoint.y, kindName(leg->m_Kind));
+        out += formatString("%7.1f %7.1f ", start * distance, end * distance);
+    out += formatString("%7.1f %12s", leg->m_EndPoint.y, kindName(leg->m_Kind));
     if (start < 0.0f)
         out += " (lead in)\n";
     else if (leg->m_Kind == FINISH || leg->m_Kind == EXTRA || end > GetLength())
@@ -933,10 +923,10 @@ std::string _Course::DumpText(bool mileColumns)
     NumberLegs();
     const float length = GetLength();
     std::string out;
-    out += formatText("dump of %s\n", !m_Name.empty() ? m_Name.c_str() : "???");
-    out += formatText("version = %d\n", static_cast<int>(m_Version));
-    out += formatText("number of REAL Sections = %d\n", CountRealLegs());
-    out += formatText("length = %.2f meters (%.2f miles)\n", length, length * 0.000621371f);
+    out += formatString("dump of %s\n", !m_Name.empty() ? m_Name.c_str() : "???");
+    out += formatString("version = %d\n", static_cast<int>(m_Version));
+    out += formatString("number of REAL Sections = %d\n", CountRealLegs());
+    out += formatString("length = %.2f meters (%.2f miles)\n", length, length * 0.000621371f);
     out += "\n   I  LEG      SD     LEN    GRADE    ELEV HEADING    BEND  SWND  MWND      SD      ED    ENDY         "
            "TYPE\n\n";
     int row = 0;
@@ -954,7 +944,7 @@ std::string _Course::DumpText(bool mileColumns)
     int count = 1;
     for (CourseLeg* leg = FirstLegAtStart(); leg && leg->m_Kind != FINISH; leg = leg->m_Next, ++count) {
         const float unit = m_MetricDump ? 1.0f : 3.280839895f;
-        out += formatText("%3d  %8.3f            %2d           %8.3f            %d   %d\n", count, leg->m_Length * unit,
+        out += formatString("%3d  %8.3f            %2d           %8.3f            %d   %d\n", count, leg->m_Length * unit,
                           leg->m_Divisions, leg->m_DivisionLength * unit, leg->m_TreeCount, 0);
     }
     out += "\n\n";

@@ -1,8 +1,8 @@
 #include "course/regularcourse.h"
 
 #include "course/crstext.h"
-#include "foundation/utils.h"
 #include "foundation/globals.h"
+#include "foundation/textformat.h"
 #include "platform/sys/endian.h"
 #include "platform/sys/files.h"
 #include "platform/ui/messagebox.h"

@@ -1,6 +1,8 @@
 #include "foundation/ini.h"
 
-#include "foundation/utils.h"
+#include "foundation/fileops.h"
+#include "foundation/text.h"
+#include "foundation/textformat.h"
 #include "platform/ini/profile.h"
 #include "platform/sys/files.h"
 

@@ -1,9 +1,10 @@
 #include "ride/physics.h"
 
 #include "foundation/crf.h"
+#include "foundation/fileops.h"
 #include "foundation/ini.h"
 #include "foundation/logger.h"
-#include "foundation/utils.h"
+#include "foundation/text.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/endian.h"
 #include "ride/bike.h"
