@@ -900,9 +900,9 @@ void _Course::DumpLeg(std::string& out, int row, const CourseLeg* leg, bool mile
     const float heading = std::fmod(std::fmod(leg->m_EndHeading * 57.2958f, 360.0f) + 360.0f, 360.0f);
     const float start = leg->m_StartDistance, end = leg->GetEndDistance();
     out += formatString("%4d %4d %7.1f %7.1f %7.2f%% %7.1f %7.1f %7.1f %5.1f %5.1f ", row,
-                      leg->m_Kind == EXTRA ? 0 : leg->m_Number, start * distance, leg->m_Length * distance,
-                      leg->m_Grade * 100.0f, leg->m_EndPoint.y * distance, heading, leg->m_Bend,
-                      leg->m_PrevWind * speed, leg->m_Wind * speed);
+                        leg->m_Kind == EXTRA ? 0 : leg->m_Number, start * distance, leg->m_Length * distance,
+                        leg->m_Grade * 100.0f, leg->m_EndPoint.y * distance, heading, leg->m_Bend,
+                        leg->m_PrevWind * speed, leg->m_Wind * speed);
     if (mileColumns)
         out += formatString("%9.4f %9.4f ", start * 0.000621371f, end * 0.000621371f);
     else
@@ -944,8 +944,8 @@ std::string _Course::DumpText(bool mileColumns)
     int count = 1;
     for (CourseLeg* leg = FirstLegAtStart(); leg && leg->m_Kind != FINISH; leg = leg->m_Next, ++count) {
         const float unit = m_MetricDump ? 1.0f : 3.280839895f;
-        out += formatString("%3d  %8.3f            %2d           %8.3f            %d   %d\n", count, leg->m_Length * unit,
-                          leg->m_Divisions, leg->m_DivisionLength * unit, leg->m_TreeCount, 0);
+        out += formatString("%3d  %8.3f            %2d           %8.3f            %d   %d\n", count,
+                            leg->m_Length * unit, leg->m_Divisions, leg->m_DivisionLength * unit, leg->m_TreeCount, 0);
     }
     out += "\n\n";
     return out;

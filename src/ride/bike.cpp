@@ -2,6 +2,7 @@
 
 #include "foundation/crf.h"
 #include "foundation/logger.h"
+#include "foundation/textformat.h"
 #include "platform/audio/sound.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/endian.h"
@@ -34,13 +35,6 @@ std::FILE* openLog(const char* name)
 {
     std::string path = platform::sys::joinPath(platform::sys::currentFolder(), name);
     return std::fopen(platform::sys::resolvePath(path).c_str(), "w");
-}
-
-std::string formatDouble(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
 }
 
 } // namespace
@@ -126,7 +120,7 @@ void Bike::ReadDefaultGears()
         for (int i = 1; i <= n; ++i) {
             char key[32];
             std::snprintf(key, sizeof key, "gear %d", i);
-            std::string def = formatDouble(n == kDefaultGearCount ? kDefaultGears[i - 1] : 93.0);
+            std::string def = formatString("%.1f", n == kDefaultGearCount ? kDefaultGears[i - 1] : 93.0);
             m_DefaultGears.push_back(m_Ini->GetFloat("gears", key, def.c_str(), true) * scale);
         }
     }

@@ -119,8 +119,8 @@ TEST(LayerCheck, AQuotedNameBesideTheFileCountsAsThatFile)
     CheckRun run = runCheck(dir.file("src"));
     EXPECT_EQ(run.status, 1);
     ASSERT_EQ(run.lines.size(), 2u);
-    EXPECT_EQ(run.lines[0],
-              "src/ride/wheel.h:2: includes \"../scene/tex.h\": ride may not include scene (they stand beside each other)");
+    EXPECT_EQ(run.lines[0], "src/ride/wheel.h:2: includes \"../scene/tex.h\": ride may not include scene "
+                            "(they stand beside each other)");
 }
 
 TEST(LayerCheck, ReportsEveryBreakInPathOrder)
