@@ -38,6 +38,10 @@ extern int32_t g_ddDriverCount;
 // os: the kernel's name and version.
 void probeDirectXVersion(int32_t& version, int32_t& platform, platform::sys::OsVersion& os);
 
+// The display list of g_ddDrivers, each display's drivers on four lines, between blank lines;
+// nothing when the list is empty.
+void logDisplayDriverList(Logger& log);
+
 // Fills g_ddDrivers and writes the displays and the usable resolutions to the log. At most 16
 // displays, 20 rendering devices and 100 resolutions each are listed.
 void logDisplayDevices(Logger& log);

@@ -57,12 +57,10 @@ void mainLog(const char* format, ...)
     if (!g_mainLog) {
         return;
     }
-    char text[Logger::kLogBuffer];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    g_mainLog->vlog(10, 0, false, format, args);
     va_end(args);
-    g_mainLog->log(10, 0, false, "%s", text);
 }
 
 void warningBox(const char* text, const char* caption)
@@ -198,18 +196,7 @@ int logSystemInfo()
     }
 
     // The display list once more (an empty one was shown in a box already).
-    if (g_ddDriverCount > 0) {
-        mainLog("\n");
-        for (int n = 0; n < g_ddDriverCount; ++n) {
-            g_mainLog->log(0, 0, false, "device %d:\n", n + 1);
-            g_mainLog->log(0, 0, false, "   device info: driver = %s\n", g_ddDrivers[n].driver.c_str());
-            g_mainLog->log(0, 0, false, "   device info: description = %s\n", g_ddDrivers[n].description.c_str());
-            g_mainLog->log(0, 0, false, "   device info host: driver = %s\n", g_ddDrivers[n].hostDriver.c_str());
-            g_mainLog->log(0, 0, false, "   device info host: description = %s\n",
-                           g_ddDrivers[n].hostDescription.c_str());
-        }
-        mainLog("\n");
-    }
+    logDisplayDriverList(*g_mainLog);
 
     mainLog("\nserial ports found:\n");
     for (const std::string& device : platform::serial::machineSerialDevices()) {

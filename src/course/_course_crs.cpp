@@ -4,8 +4,10 @@
 
 #include "course/coursemath.h"
 #include "course/crstext.h"
-#include "foundation/utils.h"
 #include "foundation/globals.h"
+#include "foundation/randomdraws.h"
+#include "foundation/text.h"
+#include "foundation/textformat.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
 #include "platform/sys/random.h"

@@ -3,13 +3,16 @@
 #include "course/_course.h"
 
 #include "foundation/crf.h"
+#include "foundation/fileops.h"
 #include "foundation/globals.h"
 #include "foundation/logger.h"
+#include "foundation/paths.h"
 #include "foundation/secfile.h"
-#include "foundation/utils.h"
+#include "foundation/text.h"
+#include "foundation/textformat.h"
+#include "platform/sys/endian.h"
 #include "platform/sys/files.h"
 #include "platform/ui/messagebox.h"
-#include "ride/bytes.h"
 #include "ride/kadrixbase.h"
 #include "ride/riderdata.h"
 
@@ -19,6 +22,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+
+namespace le = platform::sys::le;
 
 bool g_courseHasPerformance = false;
 bool g_keepPerfSlots = false;
@@ -36,17 +41,6 @@ constexpr float kLongestLeg = 1.0e6f;
 constexpr float kLargestBend = 3600.0f;
 
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatText(const char* format, ...)
-{
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
 
 // The file name after the last folder separator.
 std::string_view fileNameOf(std::string_view path)
@@ -91,7 +85,7 @@ bool readInt(SecFile& in, int32_t& value)
     uint8_t b[4];
     if (!in.Read(b, 4))
         return false;
-    value = static_cast<int32_t>(ridebytes::getU32(b));
+    value = le::read<int32_t>(b);
     return true;
 }
 
@@ -100,7 +94,7 @@ bool readFloat(SecFile& in, float& value)
     uint8_t b[4];
     if (!in.Read(b, 4))
         return false;
-    value = ridebytes::getF32(b);
+    value = le::read<float>(b);
     return true;
 }
 
@@ -120,7 +114,7 @@ bool readLegacyInt(std::FILE* f, int32_t& value)
     uint8_t b[4];
     if (std::fread(b, 1, 4, f) != 4)
         return false;
-    value = static_cast<int32_t>(ridebytes::getU32(b));
+    value = le::read<int32_t>(b);
     return true;
 }
 
@@ -167,14 +161,14 @@ private:
 bool writeInt(SecFileWrite& out, int32_t value)
 {
     uint8_t b[4];
-    ridebytes::putU32(b, static_cast<uint32_t>(value));
+    le::write<uint32_t>(b, static_cast<uint32_t>(value));
     return out.Write(b, 4);
 }
 
 bool writeFloat(SecFileWrite& out, float value)
 {
     uint8_t b[4];
-    ridebytes::putF32(b, value);
+    le::write<float>(b, value);
     return out.Write(b, 4);
 }
 
@@ -182,12 +176,10 @@ void _Course::Trace(const char* format, ...) const
 {
     if (!m_Log)
         return;
-    char buffer[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    m_Log->vlog(10, 0, false, format, args);
     va_end(args);
-    m_Log->log(10, 0, false, "%s", buffer);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -310,7 +302,7 @@ bool _Course::Save(const char* name, int slot)
     resolveCoursePath(given, spelled);
     const std::string path = platform::sys::resolvePath(spelled);
     auto cannotOpen = [&path] {
-        platform::ui::messageBox(formatText("Can't open %s", path.c_str()), "Error", platform::ui::Buttons::Ok);
+        platform::ui::messageBox(formatString("Can't open %s", path.c_str()), "Error", platform::ui::Buttons::Ok);
         return false;
     };
     if (given.empty() || platform::sys::isDirectory(path))
@@ -387,15 +379,15 @@ bool _Course::WriteBody(SecFileWrite& out, int slot)
             if (values.empty())
                 return;
             std::vector<uint8_t> b(4 + values.size() * 4);
-            ridebytes::putU32(b.data(), static_cast<uint32_t>(count));
+            le::write<uint32_t>(b.data(), static_cast<uint32_t>(count));
             for (size_t i = 0; i < values.size(); ++i)
                 encode(b.data() + 4 + i * 4, values[i]);
             out.BeginSection(tag);
             out.Write(b.data(), static_cast<int>(b.size()));
             out.EndSection();
         };
-        writeWords("GEAR", perf.gearing, [](uint8_t* p, uint32_t w) { ridebytes::putU32(p, w); });
-        writeWords("CALS", perf.calories, [](uint8_t* p, float f) { ridebytes::putF32(p, f); });
+        writeWords("GEAR", perf.gearing, [](uint8_t* p, uint32_t w) { le::write<uint32_t>(p, w); });
+        writeWords("CALS", perf.calories, [](uint8_t* p, float f) { le::write<float>(p, f); });
     }
     Trace("\t\t\t_Course::Save: 5\n");
 
@@ -497,7 +489,7 @@ bool _Course::IsBodyEnciphered(const char* path)
     uint8_t head[8];
     if (!file || std::fread(head, 1, sizeof head, file.get()) != sizeof head)
         return false;
-    return ridebytes::getU32(head) == kEncipheredVersion && !plainFirstTag(reinterpret_cast<char*>(head + 4));
+    return le::read<uint32_t>(head) == kEncipheredVersion && !plainFirstTag(reinterpret_cast<char*>(head + 4));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -515,7 +507,7 @@ bool _Course::Load(const char* name)
     // The whole file is read at once: a version-7 body is deciphered here, never on disk.
     std::string contents;
     if (given.empty() || !platform::sys::readFile(m_LoadedPath, contents)) {
-        m_Message = formatText("Cannot open \"%s\".", m_LoadedPath.c_str());
+        m_Message = formatString("Cannot open \"%s\".", m_LoadedPath.c_str());
         return false;
     }
 
@@ -527,9 +519,9 @@ bool _Course::Load(const char* name)
     bool read = false;
     bool knownVersion = true;
     if (contents.size() >= 4) {
-        m_Version = static_cast<int32_t>(ridebytes::getU32(reinterpret_cast<const uint8_t*>(contents.data())));
+        m_Version = static_cast<int32_t>(le::read<uint32_t>(reinterpret_cast<const uint8_t*>(contents.data())));
         if (m_Version < 0)
-            throw fatalError("_course", 1693, formatText("version error: %ld", static_cast<long>(m_Version)).c_str());
+            throw fatalError("_course", 1693, formatString("version error: %ld", static_cast<long>(m_Version)).c_str());
         if (m_Version == kEncipheredVersion && contents.size() >= 8 && !plainFirstTag(contents.data() + 4)) {
             CRF crf(false);
             crf.SetDefaultKey();
@@ -552,8 +544,8 @@ bool _Course::Load(const char* name)
     }
     if (!read) {
         const char* path = m_LoadedPath.c_str();
-        m_Message = knownVersion ? formatText("Cannot read \"%s\".", path)
-                                 : formatText("Unknown version %d of \"%s\".", static_cast<int>(m_Version), path);
+        m_Message = knownVersion ? formatString("Cannot read \"%s\".", path)
+                                 : formatString("Unknown version %d of \"%s\".", static_cast<int>(m_Version), path);
     }
 
     FindStartFinish();
@@ -597,7 +589,7 @@ bool _Course::ReadSections(std::FILE* file)
             return false;
         words.resize(static_cast<size_t>(count));
         for (size_t i = 0; i < words.size(); ++i)
-            words[i] = ridebytes::getU32(b.data() + i * 4);
+            words[i] = le::read<uint32_t>(b.data() + i * 4);
         return true;
     };
 
@@ -741,12 +733,12 @@ bool _Course::ReadLeg(SecFile& in)
     uint8_t b[kLegRecordSize];
     if (!in.Read(b, sizeof b))
         return false;
-    int32_t kind = static_cast<int32_t>(ridebytes::getU32(b));
-    const float length = ridebytes::getF32(b + 4);
-    const float grade = ridebytes::getF32(b + 8);
-    const float bend = ridebytes::getF32(b + 12);
-    const int32_t segmentType = static_cast<int32_t>(ridebytes::getU32(b + 16));
-    const float start = ridebytes::getF32(b + 20);
+    int32_t kind = le::read<int32_t>(b);
+    const float length = le::read<float>(b + 4);
+    const float grade = le::read<float>(b + 8);
+    const float bend = le::read<float>(b + 12);
+    const int32_t segmentType = le::read<int32_t>(b + 16);
+    const float start = le::read<float>(b + 20);
     if (kind < 0 || kind >= MAX_TYPE || !finite({length, grade, bend, start}) || !(length > 0.0f) ||
         length > kLongestLeg || std::fabs(bend) > kLargestBend)
         return false;
@@ -907,15 +899,15 @@ void _Course::DumpLeg(std::string& out, int row, const CourseLeg* leg, bool mile
     const float speed = m_MetricDump ? 1.0f : 0.621371192f;
     const float heading = std::fmod(std::fmod(leg->m_EndHeading * 57.2958f, 360.0f) + 360.0f, 360.0f);
     const float start = leg->m_StartDistance, end = leg->GetEndDistance();
-    out += formatText("%4d %4d %7.1f %7.1f %7.2f%% %7.1f %7.1f %7.1f %5.1f %5.1f ", row,
-                      leg->m_Kind == EXTRA ? 0 : leg->m_Number, start * distance, leg->m_Length * distance,
-                      leg->m_Grade * 100.0f, leg->m_EndPoint.y * distance, heading, leg->m_Bend,
-                      leg->m_PrevWind * speed, leg->m_Wind * speed);
+    out += formatString("%4d %4d %7.1f %7.1f %7.2f%% %7.1f %7.1f %7.1f %5.1f %5.1f ", row,
+                        leg->m_Kind == EXTRA ? 0 : leg->m_Number, start * distance, leg->m_Length * distance,
+                        leg->m_Grade * 100.0f, leg->m_EndPoint.y * distance, heading, leg->m_Bend,
+                        leg->m_PrevWind * speed, leg->m_Wind * speed);
     if (mileColumns)
-        out += formatText("%9.4f %9.4f ", start * 0.000621371f, end * 0.000621371f);
+        out += formatString("%9.4f %9.4f ", start * 0.000621371f, end * 0.000621371f);
     else
-        out += formatText("%7.1f %7.1f ", start * distance, end * distance);
-    out += formatText("%7.1f %12s", leg->m_EndPoint.y, kindName(leg->m_Kind));
+        out += formatString("%7.1f %7.1f ", start * distance, end * distance);
+    out += formatString("%7.1f %12s", leg->m_EndPoint.y, kindName(leg->m_Kind));
     if (start < 0.0f)
         out += " (lead in)\n";
     else if (leg->m_Kind == FINISH || leg->m_Kind == EXTRA || end > GetLength())
@@ -931,10 +923,10 @@ std::string _Course::DumpText(bool mileColumns)
     NumberLegs();
     const float length = GetLength();
     std::string out;
-    out += formatText("dump of %s\n", !m_Name.empty() ? m_Name.c_str() : "???");
-    out += formatText("version = %d\n", static_cast<int>(m_Version));
-    out += formatText("number of REAL Sections = %d\n", CountRealLegs());
-    out += formatText("length = %.2f meters (%.2f miles)\n", length, length * 0.000621371f);
+    out += formatString("dump of %s\n", !m_Name.empty() ? m_Name.c_str() : "???");
+    out += formatString("version = %d\n", static_cast<int>(m_Version));
+    out += formatString("number of REAL Sections = %d\n", CountRealLegs());
+    out += formatString("length = %.2f meters (%.2f miles)\n", length, length * 0.000621371f);
     out += "\n   I  LEG      SD     LEN    GRADE    ELEV HEADING    BEND  SWND  MWND      SD      ED    ENDY         "
            "TYPE\n\n";
     int row = 0;
@@ -952,8 +944,8 @@ std::string _Course::DumpText(bool mileColumns)
     int count = 1;
     for (CourseLeg* leg = FirstLegAtStart(); leg && leg->m_Kind != FINISH; leg = leg->m_Next, ++count) {
         const float unit = m_MetricDump ? 1.0f : 3.280839895f;
-        out += formatText("%3d  %8.3f            %2d           %8.3f            %d   %d\n", count, leg->m_Length * unit,
-                          leg->m_Divisions, leg->m_DivisionLength * unit, leg->m_TreeCount, 0);
+        out += formatString("%3d  %8.3f            %2d           %8.3f            %d   %d\n", count,
+                            leg->m_Length * unit, leg->m_Divisions, leg->m_DivisionLength * unit, leg->m_TreeCount, 0);
     }
     out += "\n\n";
     return out;

@@ -1,24 +1,12 @@
 #include "course/course.h"
 
 #include "course/crstext.h"
+#include "platform/sys/endian.h"
 
 #include <cfloat>
 #include <cstring>
 
-namespace {
-
-void putU32(unsigned char* out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-uint32_t getU32(const unsigned char* in)
-{
-    return in[0] | (in[1] << 8) | (in[2] << 16) | (static_cast<uint32_t>(in[3]) << 24);
-}
-
-} // namespace
+namespace le = platform::sys::le;
 
 CourseType courseTypeOf(const char* path)
 {
@@ -64,7 +52,7 @@ void Course::writeHeader(std::FILE* file, CRF& cipher, const CourseHeader& heade
     std::memcpy(record, header.desc, 256);
     std::memcpy(record + 256, header.fileName, 256);
     std::memcpy(record + 512, header.units, 16);
-    putU32(record + 528, static_cast<uint32_t>(header.nlegs));
+    le::write<int32_t>(record + 528, header.nlegs);
     cipher.Crypt(record, sizeof record);
     if (std::fwrite(record, 1, sizeof record, file) != sizeof record)
         throw fatalError("course", __LINE__, "Error Writing Course Header");
@@ -85,5 +73,5 @@ void Course::readBinaryHeader(std::FILE* file, CRF& cipher)
     std::memcpy(header.fileName, record + 256, 256);
     std::memcpy(header.units, record + 512, 16);
     header.desc[255] = header.fileName[255] = header.units[15] = '\0';
-    header.nlegs = static_cast<int32_t>(getU32(record + 528));
+    header.nlegs = le::read<int32_t>(record + 528);
 }

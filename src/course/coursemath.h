@@ -5,7 +5,7 @@
 // namespace so one using-directive brings them all.
 
 #include "foundation/mathutil.h"
-#include "foundation/utils.h"
+#include "foundation/randomdraws.h"
 
 #include <climits>
 #include <cmath>

@@ -1,8 +1,9 @@
 #include "course/regularcourse.h"
 
 #include "course/crstext.h"
-#include "foundation/utils.h"
 #include "foundation/globals.h"
+#include "foundation/textformat.h"
+#include "platform/sys/endian.h"
 #include "platform/sys/files.h"
 #include "platform/ui/messagebox.h"
 
@@ -381,12 +382,8 @@ void regularCourse::writeBinary(std::FILE* file, CRF& cipher)
                                  leg.endDistance,    leg.startElevation, leg.endElevation,
                                  leg.reserved[0],    leg.reserved[1],  leg.reserved[2]};
         unsigned char record[sizeof(TextCourseLeg)];
-        for (int i = 0; i < 9; ++i) {
-            uint32_t bits;
-            std::memcpy(&bits, &fields[i], 4);
-            for (int b = 0; b < 4; ++b)
-                record[4 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
-        }
+        for (int i = 0; i < 9; ++i)
+            platform::sys::le::write<float>(record + 4 * i, fields[i]);
         cipher.Crypt(record, sizeof record);
         if (std::fwrite(record, 1, sizeof record, file) != sizeof record)
             throw fatalError("course", __LINE__, "Error Writing Course Data");

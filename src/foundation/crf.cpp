@@ -1,5 +1,6 @@
 #include "foundation/crf.h"
 
+#include "platform/sys/endian.h"
 #include "platform/sys/files.h"
 
 #include <array>
@@ -30,18 +31,12 @@ std::vector<State>& stateStack()
     return stack;
 }
 
-void putInt(unsigned char* at, int v)
-{
-    const auto u = static_cast<uint32_t>(v);
-    for (int k = 0; k < 4; ++k) at[k] = static_cast<unsigned char>(u >> (8 * k));
-}
+void putInt(unsigned char* at, int v) { platform::sys::le::write<int32_t>(at, v); }
 
 // An index read back from a saved state; kept within 0..255 whatever the buffer holds.
 int getIndex(const unsigned char* at)
 {
-    uint32_t u = 0;
-    for (int k = 0; k < 4; ++k) u |= static_cast<uint32_t>(at[k]) << (8 * k);
-    return static_cast<int>(u & 0xFFu);
+    return static_cast<int>(platform::sys::le::read<uint32_t>(at) & 0xFFu);
 }
 
 } // namespace

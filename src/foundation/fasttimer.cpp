@@ -1,5 +1,6 @@
 #include "foundation/fasttimer.h"
 
+#include "foundation/textformat.h"
 #include "platform/sys/diagnostics.h"
 
 #include <cmath>
@@ -20,10 +21,9 @@ void copyName(char (&to)[32], const char* from)
 
 [[gnu::format(printf, 1, 2)]] void report(const char* format, ...)
 {
-    char line[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    std::string line = vformatString(format, args, 255);
     va_end(args);
     platform::sys::debugOutput(line);
 }

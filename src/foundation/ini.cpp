@@ -1,6 +1,8 @@
 #include "foundation/ini.h"
 
-#include "foundation/utils.h"
+#include "foundation/fileops.h"
+#include "foundation/text.h"
+#include "foundation/textformat.h"
 #include "platform/ini/profile.h"
 #include "platform/sys/files.h"
 
@@ -19,13 +21,6 @@ namespace {
 constexpr size_t kSectionChars = 63;
 
 std::string_view text(const char* s) { return s ? std::string_view(s) : std::string_view(); }
-
-std::string formatted(const char* format, unsigned long value)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
 
 } // namespace
 
@@ -121,12 +116,12 @@ const char* Ini::GetString(const char* section, const char* key, const char* def
 
 uint32_t Ini::GetUnsigned(const char* section, const char* key, uint32_t defaultValue, bool writeBack)
 {
-    return uint32_t(leadingUnsigned(read(section, key, formatted("%lu", defaultValue).c_str(), writeBack), 10));
+    return uint32_t(leadingUnsigned(read(section, key, formatString("%u", defaultValue).c_str(), writeBack), 10));
 }
 
 uint32_t Ini::GetHex(const char* section, const char* key, uint32_t defaultValue, bool writeBack)
 {
-    return uint32_t(leadingUnsigned(read(section, key, formatted("%lx", defaultValue).c_str(), writeBack), 16));
+    return uint32_t(leadingUnsigned(read(section, key, formatString("%x", defaultValue).c_str(), writeBack), 16));
 }
 
 void Ini::SetString(const char* section, const char* key, const char* value)
@@ -144,10 +139,13 @@ void Ini::SetFloat(const char* section, const char* key, float value) { write(se
 
 void Ini::SetUnsigned(const char* section, const char* key, uint32_t value)
 {
-    write(section, key, formatted("%lu", value));
+    write(section, key, formatString("%u", value));
 }
 
-void Ini::SetHex(const char* section, const char* key, uint32_t value) { write(section, key, formatted("%08lx", value)); }
+void Ini::SetHex(const char* section, const char* key, uint32_t value)
+{
+    write(section, key, formatString("%08x", value));
+}
 
 void Ini::SetSection(const char* name) { m_section = text(name).substr(0, kSectionChars); }
 

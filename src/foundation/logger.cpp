@@ -1,6 +1,6 @@
 #include "foundation/logger.h"
 
-#include "foundation/utils.h"
+#include "foundation/hex.h"
 
 #include "platform/sys/diagnostics.h"
 #include "platform/sys/files.h"
@@ -33,6 +33,14 @@ void Logger::put(const char* text, size_t length)
 
 void Logger::log(int level, int printdepth, bool flush, const char* format, ...)
 {
+    va_list args;
+    va_start(args, format);
+    vlog(level, printdepth, flush, format, args);
+    va_end(args);
+}
+
+void Logger::vlog(int level, int printdepth, bool flush, const char* format, va_list args)
+{
     if (!m_file || m_closed || level < m_threshold) return;
     if (!format) {
         static const char kNull[] = "Error: format = NULL!!!!\n";
@@ -42,10 +50,7 @@ void Logger::log(int level, int printdepth, bool flush, const char* format, ...)
     }
 
     char text[kLogBuffer];
-    va_list args;
-    va_start(args, format);
     int n = std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
     if (n < 0) return;
     size_t length = std::min<size_t>(size_t(n), sizeof text - 1);
 

@@ -14,12 +14,13 @@
 //
 // None of these takes a lock: loggers are used on the GUI thread, or by exactly one worker.
 
+#include "foundation/textformat.h"
+
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
-
-#define DYNAVOR_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 
 class Logger {
 public:
@@ -39,6 +40,8 @@ public:
     // One entry: indented three blanks per depth step (depth 10 and more write a note line
     // instead), written when level reaches the threshold; flush puts it on disk at once.
     void log(int level, int printdepth, bool flush, const char* format, ...) DYNAVOR_PRINTF(5, 6);
+    // The same from a va_list (which it leaves to the caller to end), for wrappers of their own.
+    void vlog(int level, int printdepth, bool flush, const char* format, va_list args) DYNAVOR_PRINTF(5, 0);
     // One entry as formatted, nothing added.
     void write(const char* format, ...) DYNAVOR_PRINTF(2, 3);
     // Rows of 16 bytes: hex, four blanks, printable characters.

@@ -2,7 +2,8 @@
 
 #include "foundation/globals.h"
 #include "foundation/logger.h"
-#include "foundation/utils.h"
+#include "foundation/text.h"
+#include "foundation/textformat.h"
 #include "platform/ini/profile.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "foundation/secfile.h"
 
+#include "platform/sys/endian.h"
 #include "platform/ui/messagebox.h"
 
 #include <algorithm>
@@ -49,9 +50,8 @@ bool SecFileWrite::Write(const void* bytes, int length)
 
 bool SecFileWrite::writeInt32(int32_t value)
 {
-    const auto u = static_cast<uint32_t>(value);
-    const unsigned char bytes[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                                    static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+    uint8_t bytes[4];
+    platform::sys::le::write<int32_t>(bytes, value);
     return Write(bytes, 4);
 }
 
@@ -152,8 +152,7 @@ bool SecFile::ReadHeader()
         return true;
     }
 
-    const int32_t length = static_cast<int32_t>(uint32_t{bytes[4]} | uint32_t{bytes[5]} << 8 |
-                                                uint32_t{bytes[6]} << 16 | uint32_t{bytes[7]} << 24);
+    const int32_t length = platform::sys::le::read<int32_t>(bytes + 4);
     const int64_t payloadStart = int64_t{headerStart} + kHeaderSize;
     const int64_t end = payloadStart + length;
     // A damaged or hostile length must not send the reader backwards, past the largest offset or

@@ -2,16 +2,19 @@
 
 #include "foundation/crf.h"
 #include "foundation/logger.h"
+#include "foundation/textformat.h"
 #include "platform/audio/sound.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/endian.h"
 #include "platform/sys/files.h"
-#include "ride/bytes.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+
+namespace le = platform::sys::le;
 
 namespace {
 
@@ -32,13 +35,6 @@ std::FILE* openLog(const char* name)
 {
     std::string path = platform::sys::joinPath(platform::sys::currentFolder(), name);
     return std::fopen(platform::sys::resolvePath(path).c_str(), "w");
-}
-
-std::string formatDouble(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
 }
 
 } // namespace
@@ -124,7 +120,7 @@ void Bike::ReadDefaultGears()
         for (int i = 1; i <= n; ++i) {
             char key[32];
             std::snprintf(key, sizeof key, "gear %d", i);
-            std::string def = formatDouble(n == kDefaultGearCount ? kDefaultGears[i - 1] : 93.0);
+            std::string def = formatString("%.1f", n == kDefaultGearCount ? kDefaultGears[i - 1] : 93.0);
             m_DefaultGears.push_back(m_Ini->GetFloat("gears", key, def.c_str(), true) * scale);
         }
     }
@@ -395,10 +391,9 @@ constexpr int kDoubles = kIntCount * 4;
 
 bool Bike::WriteGearBlock(std::FILE* file) const
 {
-    using namespace ridebytes;
     std::vector<uint8_t> bytes(kGearBlockSize + 8 * (m_DefaultCount + m_VirtualCount), 0);
     uint8_t* b = bytes.data();
-    auto putInt = [&](int field, int value) { putU32(b + 4 * field, static_cast<uint32_t>(value)); };
+    auto putInt = [&](int field, int value) { le::write<int32_t>(b + 4 * field, value); };
     putInt(kFront, m_FrontTeeth);
     putInt(kRear, m_RearTeeth);
     putInt(kFrontCount, m_FrontCount);
@@ -412,16 +407,16 @@ bool Bike::WriteGearBlock(std::FILE* file) const
     putInt(kDefaultIdx, m_DefaultIndex);
     putInt(kDefaultCnt, m_DefaultCount);
     putInt(kUseDefault, m_UseDefaultGears ? 1 : 0);
-    putF64(b + kDoubles, m_TireDiameter);
-    putF64(b + kDoubles + 8, m_BikeWeight);
-    putF64(b + kDoubles + 16, m_Length);
+    le::write<double>(b + kDoubles, m_TireDiameter);
+    le::write<double>(b + kDoubles + 8, m_BikeWeight);
+    le::write<double>(b + kDoubles + 16, m_Length);
     uint8_t* gears = b + kGearBlockSize;
     for (double g : m_DefaultGears) {
-        putF64(gears, g);
+        le::write<double>(gears, g);
         gears += 8;
     }
     for (double g : m_VirtualGears) {
-        putF64(gears, g);
+        le::write<double>(gears, g);
         gears += 8;
     }
     CRF cipher(false);
@@ -432,18 +427,17 @@ bool Bike::WriteGearBlock(std::FILE* file) const
 
 bool Bike::ReadGearBlock(std::FILE* file)
 {
-    using namespace ridebytes;
     uint8_t b[kGearBlockSize];
     if (std::fread(b, 1, kGearBlockSize, file) != static_cast<size_t>(kGearBlockSize))
         return false;
     CRF cipher(false);
     cipher.SetDefaultKey();
     cipher.Crypt(b, kGearBlockSize);
-    auto getInt = [&](int field) { return static_cast<int32_t>(getU32(b + 4 * field)); };
+    auto getInt = [&](int field) { return le::read<int32_t>(b + 4 * field); };
     const int front = getInt(kFront), rear = getInt(kRear);
     const int frontCount = getInt(kFrontCount), rearCount = getInt(kRearCount);
     const int defaultCount = getInt(kDefaultCnt);
-    const double tire = getF64(b + kDoubles);
+    const double tire = le::read<double>(b + kDoubles);
     bool valid = front >= 1 && rear >= 1 && frontCount >= 1 && frontCount <= kMaxFront && rearCount >= 1 &&
                  rearCount <= kMaxRear && defaultCount >= 1 && defaultCount <= kMaxDefaultGears && tire > 0 &&
                  std::isfinite(tire);
@@ -473,16 +467,16 @@ bool Bike::ReadGearBlock(std::FILE* file)
     m_DefaultGears.resize(defaultCount);
     m_VirtualGears.resize(virtualCount);
     for (int i = 0; i < defaultCount; ++i)
-        m_DefaultGears[i] = getF64(gears.data() + 8 * i);
+        m_DefaultGears[i] = le::read<double>(gears.data() + 8 * i);
     for (int i = 0; i < virtualCount; ++i)
-        m_VirtualGears[i] = getF64(gears.data() + 8 * (defaultCount + i));
+        m_VirtualGears[i] = le::read<double>(gears.data() + 8 * (defaultCount + i));
     m_FrontIndex = std::clamp(getInt(kFrontIdx), 0, frontCount - 1);
     m_RearIndex = std::clamp(getInt(kRearIdx), 0, rearCount - 1);
     m_DefaultIndex = std::clamp(getInt(kDefaultIdx), 0, defaultCount - 1);
     m_UseDefaultGears = getInt(kUseDefault) != 0;
     m_TireDiameter = tire;
-    m_BikeWeight = getF64(b + kDoubles + 8);
-    m_Length = getF64(b + kDoubles + 16);
+    m_BikeWeight = le::read<double>(b + kDoubles + 8);
+    m_Length = le::read<double>(b + kDoubles + 16);
     UpdateVirtual();
     UpdateRatio();
     SelectActiveGear();

@@ -2,21 +2,20 @@
 
 #include "foundation/crf.h"
 #include "foundation/logger.h"
+#include "platform/sys/endian.h"
 #include "platform/sys/files.h"
 #include "platform/sys/random.h"
-#include "ride/bytes.h"
 #include "ride/perfpoint.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+namespace le = platform::sys::le;
+
 ChunkFileSummary g_chunkFileSummary;
 
 namespace {
-
-using ridebytes::getF32;
-using ridebytes::getU32;
 
 bool tagIs(const uint8_t* at, const char* tag) { return std::memcmp(at, tag, 4) == 0; }
 
@@ -30,21 +29,21 @@ void countLegs(const uint8_t* bytes, size_t payload, size_t end, ChunkFileSummar
 {
     if (end - payload < 4)
         return;
-    summary.legCount = getU32(bytes + payload);
+    summary.legCount = le::read<uint32_t>(bytes + payload);
     bool summing = false;
     size_t at = payload + 4;
     for (uint32_t i = 0; i < summary.legCount && end - at >= 8; ++i) {
         if (!tagIs(bytes + at, "sec ") && !tagIs(bytes + at, "sec2"))
             break;
-        const uint32_t length = getU32(bytes + at + 4);
+        const uint32_t length = le::read<uint32_t>(bytes + at + 4);
         if (length > end - at - 8)
             break;
         if (length >= 8) {
-            const auto kind = static_cast<int32_t>(getU32(bytes + at + 8));
+            const auto kind = le::read<int32_t>(bytes + at + 8);
             if (kind == 0)
                 summing = true;
             if (summing && (kind == 2 || kind == 3))
-                summary.courseLength += getF32(bytes + at + 12);
+                summary.courseLength += le::read<float>(bytes + at + 12);
         }
         at += 8 + length;
     }
@@ -85,7 +84,7 @@ const ChunkFileSummary* scan(const char* path, std::FILE* speeds)
     const size_t size = contents.size();
     if (size < 4)
         return &summary;
-    summary.version = getU32(bytes);
+    summary.version = le::read<uint32_t>(bytes);
     if (summary.version <= 5 || summary.version > 0x7FFFFFFFu)
         return &summary;
     if (summary.version == 7 && size >= 8 && !plainFirstTag(bytes + 4)) {
@@ -97,14 +96,14 @@ const ChunkFileSummary* scan(const char* path, std::FILE* speeds)
     size_t at = 4;
     while (size - at >= 8) {
         const uint8_t* tag = bytes + at;
-        const uint32_t length = getU32(bytes + at + 4);
+        const uint32_t length = le::read<uint32_t>(bytes + at + 4);
         const size_t payload = at + 8;
         if (length > size - payload)
             break;
         const size_t end = payload + length;
         if (tagIs(tag, "perf") || (speeds && tagIs(tag, "PERF"))) {
             if (length >= PerfHeader::kSize) {
-                summary.recordCount = getU32(bytes + payload + kPerfHeaderCountOffset);
+                summary.recordCount = le::read<uint32_t>(bytes + payload + kPerfHeaderCountOffset);
                 if (speeds)
                     writeSpeeds(speeds, bytes + payload, length);
             }
@@ -123,7 +122,7 @@ uint32_t tagValue(const char* tag)
     uint8_t bytes[4] = {};
     for (int i = 0; i < 4 && tag && tag[i]; ++i)
         bytes[i] = static_cast<uint8_t>(tag[i]);
-    return getU32(bytes);
+    return le::read<uint32_t>(bytes);
 }
 
 const ChunkFileSummary* scanChunkFile(const char* path) { return scan(path, nullptr); }

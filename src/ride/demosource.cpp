@@ -1,16 +1,15 @@
 #include "ride/demosource.h"
 
 #include "platform/sys/clock.h"
+#include "platform/window/keys.h"
 
 #include <algorithm>
 
 namespace {
 
+namespace vk = platform::window::vk;
+
 constexpr int kStrokeSegments = 48;
-constexpr int kKeyPageUp = 33;
-constexpr int kKeyPageDown = 34;
-constexpr int kKeyUp = 38;
-constexpr int kKeyDown = 40;
 
 } // namespace
 
@@ -160,15 +159,15 @@ void demoSource::onKey(int virtualKey)
     Decoder& d = *m_Decoder;
     float& speed = d.m_Speed;
     switch (virtualKey) {
-    case kKeyPageUp:
-    case kKeyUp:
+    case vk::PageUp:
+    case vk::Up:
         if (!d.m_Running)
             start();
-        speed += virtualKey == kKeyPageUp ? 5.0f : (speed < 1.0f ? 0.1f : 1.0f);
+        speed += virtualKey == vk::PageUp ? 5.0f : (speed < 1.0f ? 0.1f : 1.0f);
         break;
-    case kKeyPageDown:
-    case kKeyDown:
-        speed -= virtualKey == kKeyPageDown ? 5.0f : (speed <= 1.0f ? 0.1f : 1.0f);
+    case vk::PageDown:
+    case vk::Down:
+        speed -= virtualKey == vk::PageDown ? 5.0f : (speed <= 1.0f ? 0.1f : 1.0f);
         speed = std::max(speed, 0.0f);
         break;
     default:

@@ -1,17 +1,20 @@
 #include "ride/physics.h"
 
 #include "foundation/crf.h"
+#include "foundation/fileops.h"
 #include "foundation/ini.h"
 #include "foundation/logger.h"
-#include "foundation/utils.h"
+#include "foundation/text.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/endian.h"
 #include "ride/bike.h"
-#include "ride/bytes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+
+namespace le = platform::sys::le;
 
 namespace {
 
@@ -616,7 +619,7 @@ bool Physics::SaveState(std::FILE* file) const
     static_assert(sizeof fields <= kStateSize);
     uint8_t block[kStateSize] = {};
     for (size_t i = 0; i < std::size(fields); ++i)
-        ridebytes::putF64(block + 8 * i, fields[i]);
+        le::write<double>(block + 8 * i, fields[i]);
     CRF cipher(false);
     cipher.SetDefaultKey();
     cipher.Crypt(block, kStateSize);
@@ -631,7 +634,7 @@ void Physics::RestoreState(std::FILE* file)
     CRF cipher(false);
     cipher.SetDefaultKey();
     cipher.Crypt(block, kStateSize);
-    auto field = [&](int i) { return ridebytes::getF64(block + 8 * i); };
+    auto field = [&](int i) { return le::read<double>(block + 8 * i); };
     SetDistanceMiles(field(0));
     m_Energy = field(1);
     m_Kcal = field(2);

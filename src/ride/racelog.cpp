@@ -1,7 +1,7 @@
 #include "ride/racelog.h"
 
+#include "foundation/datetime.h"
 #include "foundation/globals.h"
-#include "foundation/utils.h"
 #include "platform/sys/files.h"
 
 #include <cstdio>

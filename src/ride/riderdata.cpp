@@ -2,7 +2,7 @@
 
 #include "foundation/globals.h"
 #include "foundation/prefs.h"
-#include "foundation/utils.h"
+#include "foundation/text.h"
 #include "platform/ini/profile.h"
 
 #include <algorithm>

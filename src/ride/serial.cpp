@@ -1,6 +1,7 @@
 #include "ride/serial.h"
 
 #include "foundation/logger.h"
+#include "foundation/textformat.h"
 #include "platform/serial/portnames.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/oserror.h"
@@ -348,23 +349,12 @@ void Serial::receive()
     if (fill > m_MaxRxFill.load(std::memory_order_relaxed)) m_MaxRxFill.store(fill, std::memory_order_relaxed);
 }
 
-namespace {
-
-std::string formatted(const char* format, va_list args)
-{
-    char text[Logger::kWriteBuffer];
-    std::vsnprintf(text, sizeof text, format, args);
-    return text;
-}
-
-} // namespace
-
 void Serial::logLine(const char* format, ...)
 {
     if (!m_Log) return;
     va_list args;
     va_start(args, format);
-    std::string text = formatted(format, args);
+    std::string text = vformatString(format, args, Logger::kWriteBuffer - 1);
     va_end(args);
     m_Log->write("%s", text.c_str());
 }
@@ -374,7 +364,7 @@ void Serial::workerLog(const char* format, ...)
     if (!m_Log) return;
     va_list args;
     va_start(args, format);
-    std::string text = formatted(format, args);
+    std::string text = vformatString(format, args, Logger::kWriteBuffer - 1);
     va_end(args);
     std::lock_guard<std::mutex> lock(m_WorkerLogMutex);
     if (m_WorkerLog.size() < kWorkerLogLines) m_WorkerLog.push_back(std::move(text));

@@ -2,13 +2,15 @@
 
 #include "foundation/crf.h"
 #include "foundation/logger.h"
+#include "platform/sys/endian.h"
 #include "platform/sys/files.h"
-#include "ride/bytes.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string_view>
+
+namespace le = platform::sys::le;
 
 namespace {
 constexpr float kDefaultAeroDrag = 8.0f;
@@ -99,7 +101,6 @@ bool FileVersionTag::Read(std::FILE* file)
 
 namespace {
 
-using namespace ridebytes;
 
 std::string lowerExtension(const std::string& path)
 {
@@ -117,19 +118,18 @@ void User::EncodeRecord(const UserRecord& r, uint8_t* b)
     std::memset(b, 0, kRecordSize);
     std::memcpy(b, r.name, 128);
     std::memcpy(b + 128, r.sex, 8);
-    putU32(b + 136, static_cast<uint32_t>(r.age));
-    putF32(b + 140, r.weightKg);
-    putF32(b + 144, r.weightLb);
-    putF32(b + 148, r.lowerHr);
-    putF32(b + 152, r.upperHr);
-    putU32(b + 156, static_cast<uint32_t>(r.flag));
+    le::write<int32_t>(b + 136, r.age);
+    le::write<float>(b + 140, r.weightKg);
+    le::write<float>(b + 144, r.weightLb);
+    le::write<float>(b + 148, r.lowerHr);
+    le::write<float>(b + 152, r.upperHr);
+    le::write<int32_t>(b + 156, r.flag);
     std::memcpy(b + 160, r.text1, 16);
     std::memcpy(b + 176, r.text2, 16);
-    putF32(b + 192, r.unused1);
-    putF32(b + 196, r.aeroDrag);
-    putF32(b + 200, r.tireDrag);
-    b[204] = static_cast<uint8_t>(r.unused2);
-    b[205] = static_cast<uint8_t>(static_cast<uint16_t>(r.unused2) >> 8);
+    le::write<float>(b + 192, r.unused1);
+    le::write<float>(b + 196, r.aeroDrag);
+    le::write<float>(b + 200, r.tireDrag);
+    le::write<int16_t>(b + 204, r.unused2);
 }
 
 void User::DecodeRecord(const uint8_t* b, int size, UserRecord& r)
@@ -140,18 +140,18 @@ void User::DecodeRecord(const uint8_t* b, int size, UserRecord& r)
     r.name[127] = '\0';
     std::memcpy(r.sex, full + 128, 8);
     r.sex[7] = '\0';
-    r.age = static_cast<int32_t>(getU32(full + 136));
-    r.weightKg = getF32(full + 140);
-    r.weightLb = getF32(full + 144);
-    r.lowerHr = getF32(full + 148);
-    r.upperHr = getF32(full + 152);
-    r.flag = static_cast<int32_t>(getU32(full + 156));
+    r.age = le::read<int32_t>(full + 136);
+    r.weightKg = le::read<float>(full + 140);
+    r.weightLb = le::read<float>(full + 144);
+    r.lowerHr = le::read<float>(full + 148);
+    r.upperHr = le::read<float>(full + 152);
+    r.flag = le::read<int32_t>(full + 156);
     std::memcpy(r.text1, full + 160, 16);
     std::memcpy(r.text2, full + 176, 16);
-    r.unused1 = getF32(full + 192);
-    r.aeroDrag = getF32(full + 196);
-    r.tireDrag = getF32(full + 200);
-    r.unused2 = static_cast<int16_t>(full[204] | (full[205] << 8));
+    r.unused1 = le::read<float>(full + 192);
+    r.aeroDrag = le::read<float>(full + 196);
+    r.tireDrag = le::read<float>(full + 200);
+    r.unused2 = le::read<int16_t>(full + 204);
     r.padding[0] = r.padding[1] = 0;
 }
 
@@ -200,7 +200,7 @@ void User::ReadDdf()
     uint8_t head[5];
     if (std::fread(head, 1, 4, m_File) != 4)
         Fail(__LINE__, "Error Reading DDF File");
-    m_Version = static_cast<int>(getU32(head));
+    m_Version = le::read<int32_t>(head);
     if (m_Version != 1 && m_Version != 2)
         Fail(__LINE__, "Bad Version In DDF File");
     if (m_FileSize != 236 && m_FileSize != 240)
@@ -220,7 +220,7 @@ void User::ReadDdf()
         if (std::fread(extra, 1, 4, m_File) != 4)
             Fail(__LINE__, "Error Reading DDF File");
         cipher.Crypt(extra, 4);
-        m_Extra = getF32(extra);
+        m_Extra = le::read<float>(extra);
     }
     if (!CheckRecord(m_Record))
         Fail(__LINE__, "DDF Error 1001");
@@ -252,12 +252,12 @@ void User::Write(const char* path)
     if (m_Record.tireDrag == 0)
         throw fatalError("user", __LINE__, "tire drag not set");
     uint8_t bytes[4 + 1 + FileVersionTag::kTagSize + kRecordSize + 4];
-    putU32(bytes, 2);
+    le::write<uint32_t>(bytes, 2);
     bytes[4] = static_cast<uint8_t>(m_Record.flag);
     std::memcpy(bytes + 5, FileVersionTag::kCurrentTag, FileVersionTag::kTagSize);
     uint8_t* record = bytes + 5 + FileVersionTag::kTagSize;
     EncodeRecord(m_Record, record);
-    putF32(record + kRecordSize, m_Extra);
+    le::write<float>(record + kRecordSize, m_Extra);
     CRF cipher(false);
     cipher.SetDefaultKey();
     cipher.Crypt(record, kRecordSize + 4);

@@ -1,5 +1,6 @@
 #include "scene/hqfont.h"
 
+#include "foundation/textformat.h"
 #include "scene/scenecontext.h"
 
 #include <algorithm>
@@ -305,9 +306,9 @@ HQFont::Result printfWith(HQFont* font, float x, float y, uint32_t colour, bool 
     if (!font) {
         return platform::gfx::kFail;
     }
-    char buffer[256];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    return centred ? font->DrawCentered(x, y, colour, buffer) : font->Draw(x, y, colour, buffer);
+    // At most 255 characters, as the text functions have always taken.
+    const std::string text = vformatString(format, args, 255);
+    return centred ? font->DrawCentered(x, y, colour, text.c_str()) : font->Draw(x, y, colour, text.c_str());
 }
 
 } // namespace

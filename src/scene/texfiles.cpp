@@ -6,6 +6,7 @@
 #include "foundation/crf.h"
 #include "foundation/utils.h"
 #include "platform/gfx/image.h"
+#include "platform/sys/endian.h"
 #include "platform/sys/files.h"
 
 #include <algorithm>
@@ -14,22 +15,13 @@
 
 namespace {
 
+namespace le = platform::sys::le;
+
 // The enciphered head of the file, and the trailer appended to it: the ".dds" path (255
 // characters at most, zero-padded to 256 bytes), then the ".dds" length as a 32-bit number.
 constexpr size_t kHeadBytes = 1024;
 constexpr size_t kPathBytes = 256;
 constexpr size_t kTrailerBytes = kPathBytes + 4;
-
-uint32_t readLe32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-void writeLe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        p[i] = uint8_t(v >> (8 * i));
-    }
-}
-
-uint16_t readLe16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 bool readBytes(const char* path, std::vector<uint8_t>& out)
 {
@@ -66,7 +58,7 @@ std::optional<std::vector<uint8_t>> encipherDds(std::vector<uint8_t> dds, std::s
     }
     uint8_t trailer[kTrailerBytes] = {};
     std::copy_n(path.begin(), std::min(path.size(), kPathBytes - 1), trailer);
-    writeLe32(trailer + kPathBytes, uint32_t(length));
+    le::write<uint32_t>(trailer + kPathBytes, uint32_t(length));
 
     CRF crf(false);
     crf.SetDefaultKey();
@@ -87,7 +79,7 @@ std::optional<std::vector<uint8_t>> decipherDat(std::vector<uint8_t> dat)
     crf.Crypt(dat.data(), std::min(length, kHeadBytes));
     crf.Crypt(dat.data() + length, kTrailerBytes);
     // The recorded length must be the file's own: anything else is a damaged or foreign file.
-    if (readLe32(dat.data() + length + kPathBytes) != length) {
+    if (le::read<uint32_t>(dat.data() + length + kPathBytes) != length) {
         return std::nullopt;
     }
     dat.resize(length);
@@ -140,10 +132,10 @@ std::optional<TgaImage> decodeTga(std::span<const uint8_t> file)
     const int idLength = h[0];
     const int colourMapType = h[1];
     const int type = h[2];
-    const int mapLength = readLe16(h + 5);
+    const int mapLength = le::read<uint16_t>(h + 5);
     const int mapEntryBits = h[7];
-    const int width = readLe16(h + 12);
-    const int height = readLe16(h + 14);
+    const int width = le::read<uint16_t>(h + 12);
+    const int height = le::read<uint16_t>(h + 14);
     const int bits = h[16];
     const bool topFirst = (h[17] & 0x20) != 0;
     if ((type != 2 && type != 10) || colourMapType > 1 || (bits != 24 && bits != 32) || width == 0 || height == 0 ||

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 
 using testsupport::TempDir;
@@ -84,6 +85,32 @@ TEST(Logger, LongLogEntryIsCut)
         log.log(0, 1, false, "%s", text.c_str());
     }
     EXPECT_EQ(dir.read("l.log"), "   " + std::string(Logger::kLogBuffer - 1, 'x'));
+}
+
+namespace {
+
+// A wrapper of the kind the program's components keep: one level and depth for all its entries.
+void traceTo(Logger& log, const char* format, ...) DYNAVOR_PRINTF(2, 3);
+void traceTo(Logger& log, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    log.vlog(10, 2, false, format, args);
+    va_end(args);
+}
+
+} // namespace
+
+TEST(Logger, WrappersPassTheirArgumentsThroughVlog)
+{
+    TempDir dir;
+    std::string text(5000, 'x');
+    {
+        Logger log("v.log");
+        traceTo(log, "leg %d of %s\n", 3, "Alpe");
+        traceTo(log, "%s", text.c_str()); // cut like any log entry
+    }
+    EXPECT_EQ(dir.read("v.log"), "      leg 3 of Alpe\n      " + std::string(Logger::kLogBuffer - 1, 'x'));
 }
 
 TEST(Logger, OutsideTextIsNeverAFormat)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -284,6 +286,35 @@ TEST(UtilsText, NumbersInTheCLocale)
     EXPECT_EQ(leadingInt("abc"), 0);
     EXPECT_EQ(leadingUnsigned("ff", 16), 255u);
     EXPECT_EQ(leadingUnsigned("0x1A", 16), 26u);
+}
+
+namespace {
+
+std::string viaVaList(size_t maxLength, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string out = vformatString(format, args, maxLength);
+    va_end(args);
+    return out;
+}
+
+} // namespace
+
+TEST(UtilsText, FormatStringPrintsAllOfTheText)
+{
+    EXPECT_EQ(formatString("%02d:%02d %s", 1, 2, "ok"), "01:02 ok");
+    EXPECT_EQ(formatString("%s", ""), "");
+    EXPECT_EQ(formatString(nullptr), "");
+    const std::string path(5000, 'p'); // longer than any buffer the helpers it replaces had
+    EXPECT_EQ(formatString("Can't open %s", path.c_str()), "Can't open " + path);
+
+    // A cap keeps that many characters and no more; a text that fits is untouched.
+    EXPECT_EQ(viaVaList(255, "%s", std::string(300, 'x').c_str()), std::string(255, 'x'));
+    EXPECT_EQ(viaVaList(255, "%s", std::string(255, 'y').c_str()), std::string(255, 'y'));
+    EXPECT_EQ(viaVaList(3, "%d", 123456), "123");
+    EXPECT_EQ(viaVaList(0, "%d", 7), "");
+    EXPECT_EQ(viaVaList(std::string::npos, "%d-%d", 7, 8), "7-8");
 }
 
 TEST(UtilsText, CsvFields)

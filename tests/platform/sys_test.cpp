@@ -10,6 +10,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform::sys;
 using testsupport::TempDir;
@@ -139,6 +144,47 @@ TEST(Paths, ExactSpellingWinsOverOtherCases)
     EXPECT_EQ(resolvePath("log.TXT"), dir.file("log.TXT"));
     // Neither spelling: the first in byte order.
     EXPECT_EQ(resolvePath("LOG.txt"), dir.file("log.TXT"));
+}
+
+TEST(Files, LockProbeSeesOtherHoldersAndLeavesNoLock)
+{
+    testsupport::TempDir dir;
+    EXPECT_EQ(probeFileLock("Perf\\Ride.3dp"), FileLock::CannotOpen);
+    std::string path = dir.write("perf/ride.3dp", "ride");
+    EXPECT_EQ(probeFileLock("Perf\\Ride.3dp"), FileLock::Free);
+    for (int kind : {LOCK_SH, LOCK_EX}) {
+        int holder = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, kind | LOCK_NB), 0);
+        EXPECT_EQ(probeFileLock("Perf\\Ride.3dp"), FileLock::HeldElsewhere);
+        ::close(holder);
+    }
+    // The probe's own lock is gone once it returns.
+    EXPECT_EQ(probeFileLock("perf/ride.3dp"), FileLock::Free);
+    int after = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(after, 0);
+    EXPECT_EQ(::flock(after, LOCK_EX | LOCK_NB), 0);
+    ::close(after);
+}
+
+TEST(Files, ModifiedTimeAndTouch)
+{
+    testsupport::TempDir dir;
+    std::time_t when = 7;
+    EXPECT_FALSE(fileModifiedTime("none.txt", when));
+    EXPECT_FALSE(fileModifiedTime("", when));
+    EXPECT_EQ(when, 7);
+    EXPECT_FALSE(touchFile("none.txt"));
+    EXPECT_FALSE(dir.exists("none.txt")); // touching does not create
+
+    std::string path = dir.write("Logs/a.txt", "x");
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_TRUE(fileModifiedTime("LOGS\\A.TXT", when));
+    EXPECT_EQ(when, 1000000000);
+    ASSERT_TRUE(touchFile("logs\\a.txt"));
+    ASSERT_TRUE(fileModifiedTime("logs/a.txt", when));
+    EXPECT_GT(when, std::time(nullptr) - 60);
 }
 
 TEST(Files, TestsSizesAndRemoval)

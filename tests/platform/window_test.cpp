@@ -2,6 +2,7 @@
 // (headless under SDL's offscreen driver).
 
 #include "platform/sys/clock.h"
+#include "platform/window/displays.h"
 #include "platform/window/keys.h"
 #include "platform/window/messageloop.h"
 #include "platform/window/tickscheduler.h"
@@ -429,6 +430,28 @@ TEST_F(WindowTest, TheLoopTranslatesQueuedEvents)
         }
     }
     EXPECT_TRUE(found);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Displays and the OpenGL probe (the start-up report's facts)
+
+TEST(Displays, TheProbeMakesAContextOfTheDevicesKind)
+{
+    GlVersion gl = probeGlVersion();
+    ASSERT_TRUE(gl.made);
+    EXPECT_GE(gl.major * 100 + gl.minor, 201); // OpenGL 2.1 or later
+    EXPECT_FALSE(gl.renderer.empty());
+    EXPECT_FALSE(gl.vendor.empty());
+}
+
+TEST(Displays, ListsTheDisplaysOfTheDriverWithTheirRenderer)
+{
+    DisplayList list = listDisplays();
+    ASSERT_TRUE(list.available);
+    EXPECT_EQ(list.driver, "offscreen");
+    ASSERT_FALSE(list.displays.empty());
+    EXPECT_TRUE(list.gl.made);
+    EXPECT_EQ(list.gl.renderer, probeGlVersion().renderer);
 }
 
 } // namespace

@@ -57,6 +57,18 @@ TEST(TextFont, ArialResolvesToAMetricCompatibleFaceInEachStyle)
     EXPECT_FALSE(error.empty());
 }
 
+TEST(TextFont, FaceFileIsTheInstalledFamilysOnly)
+{
+    const std::string regular = platform::text::faceFile("Liberation Sans");
+    EXPECT_NE(regular.find("LiberationSans-Regular."), std::string::npos) << regular;
+    EXPECT_EQ(platform::text::faceFile("liberation sans"), regular);
+    const std::string bold = platform::text::faceFile("Liberation Sans", true, false);
+    EXPECT_NE(bold.find("LiberationSans-Bold."), std::string::npos) << bold;
+    // A family that is not installed has no file, though fontconfig offers a substitute for it.
+    EXPECT_EQ(platform::text::faceFile("Arial"), "");
+    EXPECT_EQ(platform::text::faceFile("No Such Family"), "");
+}
+
 TEST(TextFont, LinesHaveTheFacesMetricsAtThePixelSize)
 {
     auto font = Font::open("Arial", 32, false, false);

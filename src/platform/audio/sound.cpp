@@ -1,5 +1,7 @@
 #include "platform/audio/sound.h"
 
+#include "platform/sys/endian.h"
+
 #include <SDL.h>
 
 #include <atomic>
@@ -10,6 +12,8 @@
 
 namespace platform::audio {
 namespace {
+
+namespace le = platform::sys::le;
 
 std::atomic<uint64_t> g_requested{0};
 
@@ -50,17 +54,6 @@ Output& output()
     return out;
 }
 
-void put32(uint8_t* p, uint32_t x)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(x >> (8 * i));
-}
-void put16(uint8_t* p, uint16_t x)
-{
-    p[0] = static_cast<uint8_t>(x);
-    p[1] = static_cast<uint8_t>(x >> 8);
-}
-
 } // namespace
 
 std::vector<uint8_t> makeWave8(const std::vector<uint8_t>& samples, uint32_t sampleRate)
@@ -70,17 +63,17 @@ std::vector<uint8_t> makeWave8(const std::vector<uint8_t>& samples, uint32_t sam
     std::vector<uint8_t> w(kHeader + n);
     uint8_t* p = w.data();
     std::memcpy(p, "RIFF", 4);
-    put32(p + 4, 36 + n);
+    le::write<uint32_t>(p + 4, 36 + n);
     std::memcpy(p + 8, "WAVEfmt ", 8);
-    put32(p + 16, 16);
-    put16(p + 20, 1);          // PCM
-    put16(p + 22, 1);          // mono
-    put32(p + 24, sampleRate);
-    put32(p + 28, sampleRate); // bytes per second
-    put16(p + 32, 1);          // block align
-    put16(p + 34, 8);          // bits per sample
+    le::write<uint32_t>(p + 16, 16);
+    le::write<uint16_t>(p + 20, 1);          // PCM
+    le::write<uint16_t>(p + 22, 1);          // mono
+    le::write<uint32_t>(p + 24, sampleRate);
+    le::write<uint32_t>(p + 28, sampleRate); // bytes per second
+    le::write<uint16_t>(p + 32, 1);          // block align
+    le::write<uint16_t>(p + 34, 8);          // bits per sample
     std::memcpy(p + 36, "data", 4);
-    put32(p + 40, n);
+    le::write<uint32_t>(p + 40, n);
     if (n)
         std::memcpy(p + kHeader, samples.data(), n);
     return w;

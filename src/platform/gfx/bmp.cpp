@@ -131,11 +131,9 @@ std::optional<Image> decodeBmp(std::span<const uint8_t> file, std::string* error
                 const uint8_t* p = src + x * 3;
                 c = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
             } else if (!bitFields) {
-                const uint8_t* p = src + x * 4;
-                c = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                c = 0xFF000000u | (sys::le::read<uint32_t>(src + x * 4) & 0x00FFFFFFu);
             } else {
-                const uint8_t* p = src + x * 4;
-                uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+                uint32_t v = sys::le::read<uint32_t>(src + x * 4);
                 c = maskedChannel(v, masks[3], 255) << 24 | maskedChannel(v, masks[0], 0) << 16 |
                     maskedChannel(v, masks[1], 0) << 8 | maskedChannel(v, masks[2], 0);
             }

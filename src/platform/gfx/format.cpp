@@ -1,8 +1,12 @@
 #include "platform/gfx/format.h"
 
+#include "platform/sys/endian.h"
+
 #include <cstring>
 
 namespace platform::gfx {
+
+namespace le = platform::sys::le;
 
 bool isCompressed(Format f)
 {
@@ -61,21 +65,6 @@ size_t imageSize(Format f, int width, int height)
 
 namespace {
 
-uint16_t load16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t load32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void store16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void store32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
 uint32_t widen5(uint32_t c) { return (c << 3) | (c >> 2); }
 uint32_t widen6(uint32_t c) { return (c << 2) | (c >> 4); }
 uint32_t widen4(uint32_t c) { return c * 17; }
@@ -93,21 +82,21 @@ uint32_t pixelToArgb(Format f, const uint8_t* p)
 {
     switch (f) {
     case Format::A8R8G8B8:
-        return load32(p);
+        return le::read<uint32_t>(p);
     case Format::X8R8G8B8:
-        return load32(p) | 0xFF000000u;
+        return le::read<uint32_t>(p) | 0xFF000000u;
     case Format::R8G8B8:
         return argb(255, p[2], p[1], p[0]);
     case Format::R5G6B5:
-        return rgb565ToArgb(load16(p));
+        return rgb565ToArgb(le::read<uint16_t>(p));
     case Format::X1R5G5B5:
     case Format::A1R5G5B5: {
-        uint16_t v = load16(p);
+        uint16_t v = le::read<uint16_t>(p);
         uint32_t a = (f == Format::X1R5G5B5 || (v & 0x8000)) ? 255 : 0;
         return argb(a, widen5((v >> 10) & 31), widen5((v >> 5) & 31), widen5(v & 31));
     }
     case Format::A4R4G4B4: {
-        uint16_t v = load16(p);
+        uint16_t v = le::read<uint16_t>(p);
         return argb(widen4(v >> 12), widen4((v >> 8) & 15), widen4((v >> 4) & 15), widen4(v & 15));
     }
     case Format::L8:
@@ -126,7 +115,7 @@ void argbToPixel(Format f, uint32_t c, uint8_t* p)
     switch (f) {
     case Format::A8R8G8B8:
     case Format::X8R8G8B8:
-        store32(p, c);
+        le::write<uint32_t>(p, c);
         break;
     case Format::R8G8B8:
         p[0] = uint8_t(b);
@@ -134,14 +123,14 @@ void argbToPixel(Format f, uint32_t c, uint8_t* p)
         p[2] = uint8_t(r);
         break;
     case Format::R5G6B5:
-        store16(p, uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)));
+        le::write<uint16_t>(p, uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)));
         break;
     case Format::X1R5G5B5:
     case Format::A1R5G5B5:
-        store16(p, uint16_t((a >= 128 ? 0x8000 : 0) | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)));
+        le::write<uint16_t>(p, uint16_t((a >= 128 ? 0x8000 : 0) | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)));
         break;
     case Format::A4R4G4B4:
-        store16(p, uint16_t((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4)));
+        le::write<uint16_t>(p, uint16_t((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4)));
         break;
     case Format::L8:
         p[0] = lum;
@@ -162,7 +151,7 @@ namespace {
 // and index 3 transparent black.
 void decodeColourBlock(const uint8_t* block, bool allowTransparent, uint32_t out[16])
 {
-    uint16_t c0 = load16(block), c1 = load16(block + 2);
+    uint16_t c0 = le::read<uint16_t>(block), c1 = le::read<uint16_t>(block + 2);
     uint32_t e0 = rgb565ToArgb(c0), e1 = rgb565ToArgb(c1);
     uint32_t palette[4] = {e0, e1, 0, 0};
     auto channel = [](uint32_t c, int shift) { return (c >> shift) & 255; };
@@ -179,7 +168,7 @@ void decodeColourBlock(const uint8_t* block, bool allowTransparent, uint32_t out
         palette[2] = mix(1, 1, 2);
         palette[3] = 0;
     }
-    uint32_t bits = load32(block + 4);
+    uint32_t bits = le::read<uint32_t>(block + 4);
     for (int i = 0; i < 16; ++i) {
         out[i] = palette[(bits >> (2 * i)) & 3];
     }

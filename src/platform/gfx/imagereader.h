@@ -1,6 +1,8 @@
 #pragma once
 // Bounds-checked little-endian reads for the image decoders (internal to platform/gfx).
 
+#include "platform/sys/endian.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -22,13 +24,9 @@ public:
         return offset <= m_bytes.size() && count <= m_bytes.size() - offset;
     }
     // Callers check has() first; these read inside the file only.
-    uint16_t u16(size_t offset) const { return uint16_t(m_bytes[offset] | m_bytes[offset + 1] << 8); }
-    uint32_t u32(size_t offset) const
-    {
-        return uint32_t(m_bytes[offset]) | uint32_t(m_bytes[offset + 1]) << 8 |
-               uint32_t(m_bytes[offset + 2]) << 16 | uint32_t(m_bytes[offset + 3]) << 24;
-    }
-    int32_t i32(size_t offset) const { return int32_t(u32(offset)); }
+    uint16_t u16(size_t offset) const { return sys::le::read<uint16_t>(at(offset)); }
+    uint32_t u32(size_t offset) const { return sys::le::read<uint32_t>(at(offset)); }
+    int32_t i32(size_t offset) const { return sys::le::read<int32_t>(at(offset)); }
     const uint8_t* at(size_t offset) const { return m_bytes.data() + offset; }
 
 private:

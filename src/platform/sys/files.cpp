@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +158,32 @@ bool makeDirectory(std::string_view path)
     }
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool fileModifiedTime(std::string_view path, std::time_t& when)
+{
+    struct stat st;
+    if (path.empty() || ::stat(resolvePath(path).c_str(), &st) != 0) return false;
+    when = st.st_mtime;
+    return true;
+}
+
+bool touchFile(std::string_view path)
+{
+    int fd = ::open(resolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::futimens(fd, nullptr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+FileLock probeFileLock(std::string_view path)
+{
+    int fd = ::open(resolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FileLock::CannotOpen;
+    bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd); // also drops the lock taken just now
+    return held ? FileLock::HeldElsewhere : FileLock::Free;
 }
 
 bool matchesPattern(std::string_view name, std::string_view pattern)

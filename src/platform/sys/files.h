@@ -9,6 +9,7 @@
 // No code changes the process's working directory.
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,20 @@ bool isDirectory(std::string_view path);
 int64_t fileSize(std::string_view path);  // -1 when it cannot be read
 bool removeFile(std::string_view path);   // true when it is gone afterwards
 bool makeDirectory(std::string_view path); // true when it exists afterwards (parents too)
+
+// The time of the last write to the file or folder; false when it cannot be read.
+bool fileModifiedTime(std::string_view path, std::time_t& when);
+// Sets the file's last-write time to now; false when it cannot be opened.
+bool touchFile(std::string_view path);
+
+// Whether another open file holds a lock (flock, shared or exclusive) on the file. The probe takes
+// and drops a lock of its own and leaves the file as it was.
+enum class FileLock {
+    Free,
+    HeldElsewhere,
+    CannotOpen, // missing, or not readable
+};
+FileLock probeFileLock(std::string_view path);
 
 // Names (not paths) of the regular files in a folder that match a pattern with "*" and "?",
 // compared ignoring case; sorted by name so results do not depend on the file system's order.

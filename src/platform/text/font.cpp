@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <strings.h>
 
 namespace platform::text {
 
@@ -95,6 +96,16 @@ constexpr char16_t kWindows1252High[32] = {
 };
 
 } // namespace
+
+std::string faceFile(std::string_view family, bool bold, bool italic)
+{
+    Match match;
+    if (!matchFace(family, bold, italic, match) || match.family.size() != family.size() ||
+        ::strncasecmp(match.family.c_str(), std::string(family).c_str(), family.size()) != 0) {
+        return {};
+    }
+    return match.file;
+}
 
 char32_t codePoint(uint8_t character)
 {

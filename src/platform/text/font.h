@@ -79,6 +79,11 @@ private:
     std::vector<std::unique_ptr<Glyph>> m_glyphs; // by character, loaded on first use
 };
 
+// The file of an installed face of the family (regular or bold, upright or italic), for code that
+// loads the face itself; empty when no face of that family is installed (fontconfig's substitutes,
+// such as Liberation Sans for "Arial", do not count).
+std::string faceFile(std::string_view family, bool bold = false, bool italic = false);
+
 // The Unicode code point of a character of the program's code page (Windows-1252).
 char32_t codePoint(uint8_t character);
 

@@ -1,6 +1,7 @@
 #include "mediagen/media/media.h"
 
 #include "foundation/utils.h"
+#include "platform/sys/endian.h"
 #include "platform/sys/files.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 
 namespace mediagen {
 namespace {
+
+namespace le = platform::sys::le;
 
 uint32_t rgb(int r, int g, int b, int a = 255)
 {
@@ -23,13 +26,6 @@ uint32_t mix(uint32_t a, uint32_t b, float t)
         return int(std::lround(x + (y - x) * t));
     };
     return rgb(ch(16), ch(8), ch(0), ch(24));
-}
-
-void put32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        out += char((v >> (8 * i)) & 0xFF);
-    }
 }
 
 } // namespace
@@ -116,30 +112,30 @@ Picture cursorArrow()
 bool writeDds(const std::string& path, const Picture& picture)
 {
     std::string out = "DDS ";
-    put32(out, 124);                         // header size
-    put32(out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000); // caps, height, width, pitch, pixel format
-    put32(out, uint32_t(picture.height));
-    put32(out, uint32_t(picture.width));
-    put32(out, uint32_t(picture.width) * 4); // pitch
-    put32(out, 0);                           // depth
-    put32(out, 1);                           // mip levels
+    le::append<uint32_t>(out, 124);                         // header size
+    le::append<uint32_t>(out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000); // caps, height, width, pitch, pixel format
+    le::append<uint32_t>(out, uint32_t(picture.height));
+    le::append<uint32_t>(out, uint32_t(picture.width));
+    le::append<uint32_t>(out, uint32_t(picture.width) * 4); // pitch
+    le::append<uint32_t>(out, 0);                           // depth
+    le::append<uint32_t>(out, 1);                           // mip levels
     for (int i = 0; i < 11; ++i) {
-        put32(out, 0);
+        le::append<uint32_t>(out, 0);
     }
-    put32(out, 32);          // pixel format size
-    put32(out, 0x40 | 0x1);  // RGB with alpha
-    put32(out, 0);           // no four-cc
-    put32(out, 32);          // bits
-    put32(out, 0x00FF0000);  // red
-    put32(out, 0x0000FF00);  // green
-    put32(out, 0x000000FF);  // blue
-    put32(out, 0xFF000000);  // alpha
-    put32(out, 0x1000);      // texture
+    le::append<uint32_t>(out, 32);          // pixel format size
+    le::append<uint32_t>(out, 0x40 | 0x1);  // RGB with alpha
+    le::append<uint32_t>(out, 0);           // no four-cc
+    le::append<uint32_t>(out, 32);          // bits
+    le::append<uint32_t>(out, 0x00FF0000);  // red
+    le::append<uint32_t>(out, 0x0000FF00);  // green
+    le::append<uint32_t>(out, 0x000000FF);  // blue
+    le::append<uint32_t>(out, 0xFF000000);  // alpha
+    le::append<uint32_t>(out, 0x1000);      // texture
     for (int i = 0; i < 4; ++i) {
-        put32(out, 0);
+        le::append<uint32_t>(out, 0);
     }
     for (uint32_t pixel : picture.pixels) {
-        put32(out, pixel);
+        le::append<uint32_t>(out, pixel);
     }
     return platform::sys::writeFileAtomic(path, out);
 }

@@ -3,6 +3,7 @@
 #include "platform/gfx/device.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
+#include "platform/text/font.h"
 #include "platform/window/keys.h"
 #include "platform/window/messageloop.h"
 #include "platform/window/window.h"
@@ -22,7 +23,7 @@ using window::Message;
 using window::MessageType;
 
 // The face the dialogs are written in, when it is installed; ImGui's built-in font otherwise.
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+constexpr const char* kFontFamily = "Liberation Sans";
 constexpr float kFontPixels = 16.0f;
 
 struct GlEntryPoints {
@@ -68,8 +69,8 @@ ImGuiHost::ImGuiHost(window::Window& window, window::MessageLoop& loop, window::
     for (const auto& [key, code] : keys) {
         io.KeyMap[key] = code;
     }
-    if (platform::sys::fileExists(kFontFile)) {
-        io.Fonts->AddFontFromFileTTF(kFontFile, kFontPixels);
+    if (std::string file = platform::text::faceFile(kFontFamily); !file.empty() && platform::sys::fileExists(file)) {
+        io.Fonts->AddFontFromFileTTF(file.c_str(), kFontPixels);
     } else {
         io.Fonts->AddFontDefault();
     }
