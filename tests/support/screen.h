@@ -39,6 +39,8 @@ struct ScreenProgram : platform::window::MessageHandler {
     int renderTicks = 0;
     int overlays = 0;
     std::function<void()> onRenderTick;
+    // Frame ticks go on while the program draws nothing (a modal view opened from its drawing).
+    std::function<void()> onFrameTick;
     std::vector<platform::window::Message> other;
 
     void handleMessage(const platform::window::Message& m) override
@@ -46,6 +48,9 @@ struct ScreenProgram : platform::window::MessageHandler {
         using platform::window::MessageType;
         if (m.type == MessageType::FrameTick) {
             ++frameTicks;
+            if (onFrameTick) {
+                onFrameTick();
+            }
         } else if (m.type == MessageType::RenderTick) {
             ++renderTicks;
             if (draws) {

@@ -110,8 +110,9 @@ DialogView::~DialogView()
 
 bool DialogView::keyDown(int virtualKey)
 {
-    // Handed over after the next frame, so text typed before the key reaches the model first.
-    m_pending.push_back(DialogInput::key(virtualKey));
+    // Handed over after the next frame's controls, so that text typed before the key (which the
+    // edits take in that frame) reaches the model first.
+    m_keys.push_back(DialogInput::key(virtualKey));
     return true;
 }
 
@@ -169,6 +170,8 @@ void DialogView::draw(bool active)
         }
     }
     ImGui::End();
+    m_pending.insert(m_pending.end(), m_keys.begin(), m_keys.end());
+    m_keys.clear();
     if (background) {
         ImGui::PopStyleColor();
     }
@@ -371,6 +374,8 @@ void DialogView::drawList(const Control& c, const PixelRect& r)
     if (!ImGui::BeginListBox("###l", sizeOf(r))) {
         return;
     }
+    // Rows one line high each, touching, as in a list box.
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
     for (size_t i = 0; i < c.items.size(); ++i) {
         int item = static_cast<int>(i);
         ImGui::PushID(item);
@@ -381,6 +386,7 @@ void DialogView::drawList(const Control& c, const PixelRect& r)
         }
         ImGui::PopID();
     }
+    ImGui::PopStyleVar();
     ImGui::EndListBox();
 }
 

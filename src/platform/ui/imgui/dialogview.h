@@ -62,7 +62,8 @@ private:
     bool m_modal;
     bool m_wasActive = false;
     DialogLayout m_layout;
-    std::vector<DialogInput> m_pending;
+    std::vector<DialogInput> m_pending; // for the model after the frame
+    std::vector<DialogInput> m_keys;    // keys pressed since the last frame
     std::vector<PixelRect> m_covered; // the window and its open drop-down lists
     bool m_holdsKeyboard = false;
     // Each edit's text as its widget last had it; a model text that differs was set by a handler.
