@@ -238,12 +238,12 @@ TEST_F(BikeTest, AGearDialogThatCannotBeShownIsFatal)
     EXPECT_THROW(bike.EditGears(nullptr, nullptr), fatalError);
     Bike::SetGearDialogRunner([](Bike&) { return -1; });
     EXPECT_THROW(bike.EditGears(nullptr, nullptr), fatalError);
-    Bike::SetGearDialogRunner([](Bike&) { return 0; });
-    EXPECT_EQ(bike.EditGears(nullptr, nullptr), 0);
-    EXPECT_FALSE(bike.DialogAccepted());
-    Bike::SetGearDialogRunner([](Bike&) { return 1; });
-    EXPECT_EQ(bike.EditGears(nullptr, nullptr), 1);
-    EXPECT_TRUE(bike.DialogAccepted());
+    // Only OK (1) accepts; a dialog that ends another way changes nothing.
+    for (int result : {0, 2, 1}) {
+        Bike::SetGearDialogRunner([result](Bike&) { return result; });
+        EXPECT_EQ(bike.EditGears(nullptr, nullptr), result);
+        EXPECT_EQ(bike.DialogAccepted(), result == 1) << result;
+    }
     Bike::SetGearDialogRunner(nullptr);
 }
 
