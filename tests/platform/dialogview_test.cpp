@@ -38,7 +38,11 @@ enum Id {
     kRedOff = 20,
     kWatts = 21,
     kLeft = 22,
+    kPicture = 23,
 };
+
+// Distinct channels, so that a swap of two shows.
+constexpr uint32_t kPictureColour = 0xFF2080C0u;
 
 class Form : public ui::DialogModel {
 public:
@@ -56,6 +60,8 @@ public:
         add(ControlKind::Swatch, kRed, "", {110, 100, 20, 14}).colour = 0xFFFF0000u;
         add(ControlKind::Swatch, kRedOff, "", {140, 100, 20, 14}).colour = 0xFFFF0000u;
         control(kRedOff)->enabled = false;
+        add(ControlKind::Image, kPicture, "", {170, 100, 20, 14}).picture =
+            std::make_shared<ui::Picture>(ui::Picture{4, 4, std::vector<uint32_t>(16, kPictureColour)});
         add(ControlKind::DefaultButton, ui::kIdOk, "OK", {110, 130, 45, 14});
         add(ControlKind::Button, ui::kIdCancel, "Cancel", {165, 130, 45, 14});
         onClick(kNew, [this] {
@@ -208,6 +214,8 @@ TEST_F(DialogViewTest, TheDialogIsDrawnWhereItsLayoutSaysAndDisabledControlsLook
         ui::PixelRect red = rectOf(form, kRed), redOff = rectOf(form, kRedOff);
         seen["swatch"] = read(red.centreX(), red.centreY());
         seen["disabled swatch"] = read(redOff.centreX(), redOff.centreY());
+        ui::PixelRect picture = rectOf(form, kPicture);
+        seen["picture"] = read(picture.centreX(), picture.centreY());
         key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
     });
     EXPECT_EQ(ui::runDialog(form), 0);
@@ -220,6 +228,7 @@ TEST_F(DialogViewTest, TheDialogIsDrawnWhereItsLayoutSaysAndDisabledControlsLook
     EXPECT_NE(seen["disabled button"], seen["button"]);
     EXPECT_TRUE(near(seen["swatch"], 0xFFFF0000u)) << std::hex << seen["swatch"];
     EXPECT_FALSE(near(seen["disabled swatch"], 0xFFFF0000u)) << std::hex << seen["disabled swatch"];
+    EXPECT_TRUE(near(seen["picture"], kPictureColour)) << std::hex << seen["picture"];
 }
 
 // A handler that clamps what is typed, as the watts box does.

@@ -101,6 +101,7 @@ void ImGuiHost::runModal(ModalView& view)
         std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
         io.KeyShift = io.KeyCtrl = io.KeyAlt = false;
         m_mouse.clear();
+        m_modelessButtons = 0;
     }
     m_views.push_back(&view);
     while (!view.finished()) {
