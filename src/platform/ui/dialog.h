@@ -160,7 +160,8 @@ public:
     DialogModel& operator=(const DialogModel&) = delete;
 
     // ---- the table -------------------------------------------------------------------------
-    // Adds a control; the reference stays valid for the model's life (set its other fields there).
+    // Adds a control to the table; set its other fields through the reference. Controls are added
+    // in the constructor: what stands at the first start() is the table each start() restores.
     Control& add(ControlKind kind, int id, std::string text, DialogRect rect);
     const std::deque<Control>& controls() const { return m_controls; }
     // The first control with the id; null when there is none.
