@@ -1,6 +1,7 @@
 #include "app/peloraapp.h"
 
 #include "app/autodetect.h"
+#include "app/dialogs/geardialog.h"
 #include "app/pelora.h"
 #include "course/_course.h"
 #include "foundation/globals.h"
@@ -12,6 +13,8 @@
 #include "platform/gfx/png.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/imgui/dialogview.h"
 #include "platform/ui/imgui/imguihost.h"
 #include "platform/ui/imgui/messageboxview.h"
 #include "platform/ui/messagebox.h"
@@ -19,6 +22,7 @@
 #include "platform/window/messageloop.h"
 #include "platform/window/playback.h"
 #include "platform/window/window.h"
+#include "ride/bike.h"
 #include "scene/d3dbase.h"
 #include "scene/hqfont.h"
 #include "scene/solidbackdrop.h"
@@ -141,6 +145,11 @@ PeloraApp::PeloraApp(char** args)
         m_PreviousBoxes = ui::setMessageBoxService(nullptr);
         m_Boxes = std::make_unique<ui::ImGuiMessageBoxes>(*m_UiHost, m_PreviousBoxes);
         ui::setMessageBoxService(m_Boxes.get());
+        // And dialogs.
+        m_PreviousDialogs = ui::setDialogService(nullptr);
+        m_Dialogs = std::make_unique<ui::ImGuiDialogs>(*m_UiHost, m_PreviousDialogs);
+        ui::setDialogService(m_Dialogs.get());
+        Bike::SetGearDialogRunner(runGearDialog);
 
         m_Ready = m_Active = true;
         m_Log->log(10, 0, false, "create 5\n");
@@ -164,6 +173,10 @@ void PeloraApp::teardown()
     m_Scheduler.stop();
     if (m_Boxes) {
         ui::setMessageBoxService(m_PreviousBoxes);
+    }
+    if (m_Dialogs) {
+        ui::setDialogService(m_PreviousDialogs);
+        Bike::SetGearDialogRunner(nullptr);
     }
 
     if (m_Log) {
@@ -199,6 +212,7 @@ void PeloraApp::teardown()
         m_Log->log(10, 0, false, "pa end 3\n");
     }
     D3DBase::DeleteDeviceObjectsAll(m_Scene);
+    m_Dialogs.reset();
     m_Boxes.reset();
     m_UiHost.reset(); // before the GL context its font texture lives in
     Cleanup3DEnvironment();
@@ -292,7 +306,7 @@ long PeloraApp::OneTimeSceneInit()
 int PeloraApp::Run()
 {
     m_Scheduler.start();
-    return m_Loop->run(*this, [this](Message& message) { return translateAccelerator(message); });
+    return m_Loop->run(*this, [this](Message& message) { return filterMessage(message); });
 }
 
 bool PeloraApp::StartPlayback(const std::string& scriptPath, std::string* error)
@@ -335,11 +349,18 @@ bool PeloraApp::ProcessMessages()
     m_Loop->collect();
     Message message;
     while (m_Loop->next(message)) {
-        if (!translateAccelerator(message)) {
+        if (!filterMessage(message)) {
             m_Loop->dispatch(*this, message);
         }
     }
     return m_Loop->quitRequested();
+}
+
+bool PeloraApp::filterMessage(Message& message)
+{
+    // Input over a modeless window (the editor's toolbar) is the window's; the rest meets the
+    // accelerator table.
+    return (m_UiHost && m_UiHost->routeInput(message)) || translateAccelerator(message);
 }
 
 bool PeloraApp::PumpMessages()

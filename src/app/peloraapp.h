@@ -39,6 +39,8 @@ class InputPlayback;
 class MessageLoop;
 } // namespace platform::window
 namespace platform::ui {
+class DialogService;
+class ImGuiDialogs;
 class ImGuiHost;
 class ImGuiMessageBoxes;
 class MessageBoxService;
@@ -167,6 +169,9 @@ private:
     long drawmsgproc(const platform::window::Message& message);
     // The accelerator table: Esc -> CMD_EXIT, Delete -> CMD_UNDO_LEG.
     bool translateAccelerator(platform::window::Message& message);
+    // What the main loop does before dispatching: modeless windows and accelerators; true when
+    // the message was taken.
+    bool filterMessage(platform::window::Message& message);
     void closeMainWindow();
     void loadLandscapes();
     long present();
@@ -193,6 +198,7 @@ private:
     std::unique_ptr<platform::gfx::Device> m_Device; // the rendering context; null when none
     std::unique_ptr<platform::ui::ImGuiHost> m_UiHost;
     std::unique_ptr<platform::ui::ImGuiMessageBoxes> m_Boxes;
+    std::unique_ptr<platform::ui::ImGuiDialogs> m_Dialogs;
     std::unique_ptr<SolidBackdrop> m_Fader;
     std::unique_ptr<Tex, RefRelease> m_CursorTex;
     CourseSession m_Course;
@@ -203,6 +209,7 @@ private:
 
     // --- the rest of the application's state -----------------------------------------------------
     platform::ui::MessageBoxService* m_PreviousBoxes = nullptr;
+    platform::ui::DialogService* m_PreviousDialogs = nullptr;
     platform::gfx::StateBlockHandle m_StateBlock = 0;
     char m_Server[32] = {};
     const char* m_Title = kTitle;

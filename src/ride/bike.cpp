@@ -9,9 +9,8 @@
 #include "platform/sys/files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
+#include <iterator>
 #include <numbers>
 
 namespace le = platform::sys::le;
@@ -325,13 +324,38 @@ int Bike::EditGears(void* instance, void* parent)
     m_Instance = instance;
     m_Parent = parent;
     m_DialogAccepted = false;
-    GearDialogModel model(*this);
-    model.Init();
-    int result = gearDialogRunner() ? gearDialogRunner()(model, instance, parent) : -1;
+    int result = gearDialogRunner() ? gearDialogRunner()(*this) : -1;
     if (result == -1)
         throw fatalError("bike", 1073);
-    m_DialogAccepted = result == GearDialogModel::kOk;
+    m_DialogAccepted = result == 1;
     return result;
+}
+
+Bike::GearSettings Bike::GetGearSettings() const
+{
+    GearSettings settings;
+    std::copy(std::begin(m_FrontTeethList), std::end(m_FrontTeethList), settings.front);
+    std::copy(std::begin(m_RearTeethList), std::end(m_RearTeethList), settings.rear);
+    settings.tireDiameter = m_TireDiameter;
+    settings.frontTeeth = m_FrontTeeth;
+    settings.useDefaultGears = m_UseDefaultGears;
+    return settings;
+}
+
+void Bike::SetGearSettings(const GearSettings& settings)
+{
+    for (int i = 0; i < kMaxFront; ++i)
+        if (settings.front[i] >= 0)
+            m_FrontTeethList[i] = settings.front[i];
+    for (int i = 0; i < kMaxRear; ++i)
+        if (settings.rear[i] >= 0)
+            m_RearTeethList[i] = settings.rear[i];
+    // A tyre of no size and a sprocket without teeth would divide by zero in the speed and ratio.
+    if (settings.tireDiameter > 0 && std::isfinite(settings.tireDiameter))
+        m_TireDiameter = settings.tireDiameter;
+    if (settings.frontTeeth >= 1)
+        m_FrontTeeth = settings.frontTeeth;
+    m_UseDefaultGears = settings.useDefaultGears;
 }
 
 void Bike::SaveSettings()
@@ -482,108 +506,4 @@ bool Bike::ReadGearBlock(std::FILE* file)
     SelectActiveGear();
     UpdateFactors();
     return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-
-namespace {
-
-// The whole text as an integer (blanks around it allowed).
-bool parseInt(const std::string& text, int& value)
-{
-    const char* s = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(s, &end, 10);
-    if (end == s || errno != 0)
-        return false;
-    while (*end == ' ' || *end == '\t')
-        ++end;
-    if (*end != '\0' || v < -100000 || v > 100000)
-        return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
-bool parseDouble(const std::string& text, double& value)
-{
-    std::string s = text.substr(0, 31);
-    return std::sscanf(s.c_str(), "%lf", &value) == 1 && std::isfinite(value);
-}
-
-} // namespace
-
-GearDialogModel::GearDialogModel(Bike& bike) : m_Bike(bike) {}
-
-int GearDialogModel::slot(int id) const
-{
-    if (id >= IDC_FRONT_1 && id < IDC_FRONT_1 + Bike::kMaxFront)
-        return id - IDC_FRONT_1;
-    if (id >= IDC_REAR_1 && id < IDC_REAR_1 + Bike::kMaxRear)
-        return Bike::kMaxFront + id - IDC_REAR_1;
-    if (id == IDC_TIRE_DIAMETER)
-        return 13;
-    if (id == IDC_SPROCKET)
-        return 14;
-    return -1;
-}
-
-void GearDialogModel::Init()
-{
-    for (int i = 0; i < Bike::kMaxFront; ++i)
-        m_Texts[i] = std::to_string(m_Bike.m_FrontTeethList[i]);
-    for (int i = 0; i < Bike::kMaxRear; ++i)
-        m_Texts[Bike::kMaxFront + i] = std::to_string(m_Bike.m_RearTeethList[i]);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2lf", m_Bike.m_TireDiameter);
-    m_Texts[13] = text;
-    m_Texts[14] = std::to_string(m_Bike.m_FrontTeeth);
-    m_UseDefault = m_Bike.m_UseDefaultGears;
-}
-
-const std::string& GearDialogModel::Text(int id) const
-{
-    static const std::string none;
-    int s = slot(id);
-    return s < 0 ? none : m_Texts[s];
-}
-
-void GearDialogModel::SetText(int id, std::string text)
-{
-    int s = slot(id);
-    if (s >= 0)
-        m_Texts[s] = std::move(text);
-}
-
-void GearDialogModel::SetChecked(bool checked)
-{
-    m_UseDefault = checked;
-}
-
-bool GearDialogModel::Enabled(int id) const
-{
-    int s = slot(id);
-    if (s >= 0 && s < 13)
-        return !m_UseDefault;
-    return s >= 0 || id == IDC_USE_DEFAULT;
-}
-
-int GearDialogModel::Ok()
-{
-    Bike& b = m_Bike;
-    int value = 0;
-    // A 0 leaves a chainring or cog slot empty; negative teeth are refused.
-    for (int i = 0; i < Bike::kMaxFront; ++i)
-        if (parseInt(m_Texts[i], value) && value >= 0)
-            b.m_FrontTeethList[i] = value;
-    for (int i = 0; i < Bike::kMaxRear; ++i)
-        if (parseInt(m_Texts[Bike::kMaxFront + i], value) && value >= 0)
-            b.m_RearTeethList[i] = value;
-    double tire = 0;
-    if (parseDouble(m_Texts[13], tire) && tire > 0)
-        b.m_TireDiameter = tire;
-    if (parseInt(m_Texts[14], value) && value >= 1)
-        b.m_FrontTeeth = value;
-    b.m_UseDefaultGears = m_UseDefault;
-    return kOk;
 }

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-class GearDialogModel;
-
 class Bike {
 public:
     static constexpr int kMaxFront = 3;
@@ -74,7 +72,9 @@ public:
     bool ShiftUpReleased();
     bool ShiftDownReleased();
 
-    // Runs the "GEAR_BOX" dialog on the model; returns its result (1 for OK).
+    // Runs the gear dialog ("GEAR_BOX") on this bike through the runner the application set;
+    // returns its end code (1 for OK). No runner, or one that cannot make the dialog, is a fatal
+    // error.
     int EditGears(void* instance, void* parent);
     void SaveSettings();
     void SelectGear(int index);
@@ -87,14 +87,27 @@ public:
     bool WriteGearBlock(std::FILE* file) const;
     bool ReadGearBlock(std::FILE* file);
 
-    // What shows the gear dialog: set by the window layer; returns 1 for OK, 0 for Cancel, -1
-    // when the dialog could not be created.
-    using GearDialogRunner = std::function<int(GearDialogModel&, void* instance, void* parent)>;
+    // What shows the gear dialog for a bike: set by the application, which owns the dialog;
+    // returns 1 for OK, 0 for Cancel, -1 when the dialog could not be created.
+    using GearDialogRunner = std::function<int(Bike&)>;
     static void SetGearDialogRunner(GearDialogRunner runner);
 
-private:
-    friend class GearDialogModel;
+    // What the gear dialog edits: the chainrings and cogs (0 leaves a slot empty), the tyre
+    // diameter, the trainer's front teeth and the choice of the default gear list.
+    struct GearSettings {
+        int front[kMaxFront] = {};
+        int rear[kMaxRear] = {};
+        double tireDiameter = 0;
+        int frontTeeth = 0;
+        bool useDefaultGears = false;
+    };
+    GearSettings GetGearSettings() const;
+    // Takes the settings the dialog confirmed. Negative teeth, front teeth below one and a tyre
+    // diameter that is not a positive number keep the values they would replace. SaveSettings
+    // stores them.
+    void SetGearSettings(const GearSettings& settings);
 
+private:
     void ReadDefaultGears();
     void ReadVirtualGears();
     void WriteGearsLog() const;
@@ -151,40 +164,4 @@ private:
     bool m_DialogAccepted = false;
     double m_TireFeet = 0;  // circumference, not read further
     double m_TireMiles = 0; // circumference, not read further
-};
-
-// The model of the "GEAR_BOX" dialog ("Gear Definitions"): the texts of its edit controls, the
-// "Use Default" check box and which controls are enabled. The view draws it and reports edits.
-class GearDialogModel {
-public:
-    enum ControlId {
-        IDC_TIRE_DIAMETER = 426,
-        IDC_USE_DEFAULT = 427,
-        IDC_FRONT_1 = 450, // 450..452: chainrings, inside first
-        IDC_REAR_1 = 453,  // 453..462: cogs, inside first
-        IDC_SPROCKET = 464,
-    };
-    static constexpr int kOk = 1;
-    static constexpr int kCancel = 0;
-
-    explicit GearDialogModel(Bike& bike);
-
-    // Fills the controls from the bike.
-    void Init();
-    const std::string& Text(int id) const;
-    void SetText(int id, std::string text);
-    bool Checked() const { return m_UseDefault; }
-    // The check box was clicked: the 13 teeth controls follow its state.
-    void SetChecked(bool checked);
-    bool Enabled(int id) const;
-    // OK: stores every control whose text is a valid number, and the check box.
-    int Ok();
-    int Cancel() { return kCancel; }
-
-private:
-    int slot(int id) const;
-
-    Bike& m_Bike;
-    std::string m_Texts[15]; // 13 teeth, tyre, sprocket
-    bool m_UseDefault = false;
 };

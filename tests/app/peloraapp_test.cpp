@@ -11,6 +11,8 @@
 #include "platform/serial/pty.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/imgui/dialogview.h"
 #include "platform/ui/messagebox.h"
 #include "platform/window/keys.h"
 #include "platform/window/messageloop.h"
@@ -774,6 +776,20 @@ TEST_F(TrainerTest, NoTrainersWhileHeldOrWithEqualPorts)
     run(10);
     EXPECT_NE(app->Trainers().Trainer(0), nullptr);
     EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST_F(AppTest, DialogsAreShownInTheProgramsWindowWhileItRuns)
+{
+    ui::DialogService* before = ui::setDialogService(nullptr);
+    ui::setDialogService(before);
+    start();
+    ui::DialogService* running = ui::setDialogService(nullptr);
+    ui::setDialogService(running);
+    EXPECT_NE(dynamic_cast<ui::ImGuiDialogs*>(running), nullptr);
+    app.reset();
+    ui::DialogService* after = ui::setDialogService(nullptr);
+    ui::setDialogService(after);
+    EXPECT_EQ(after, before) << "the previous service is back once the window is gone";
 }
 
 TEST_F(AppTest, TheRidersReadTheRaceLogPreferenceOfTheApplication)

@@ -2,16 +2,10 @@
 // program's ticks going, drawing over the program's frame, and the fall-backs. Headless: SDL's
 // offscreen driver and Mesa.
 
-#include "platform/gfx/device.h"
-#include "platform/gfx/glcontext.h"
-#include "platform/gfx/states.h"
-#include "platform/sys/clock.h"
-#include "platform/ui/imgui/imguihost.h"
 #include "platform/ui/imgui/messageboxview.h"
 #include "platform/ui/messagebox.h"
 #include "platform/window/keys.h"
-#include "platform/window/messageloop.h"
-#include "platform/window/window.h"
+#include "support/screen.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -84,112 +78,23 @@ TEST(MessageBoxModel, TheFirstAnswerStandsAndAbandoningCancels)
 // ---------------------------------------------------------------------------------------------
 // The host
 
-constexpr uint32_t kBlue = 0xFF0000FFu;
+constexpr uint32_t kBlue = testsupport::kProgramBlue;
 
-// A stand-in for the program: counts its ticks and, when it draws, clears the frame to blue and
-// lets the host draw the boxes over it before presenting.
-struct Program : window::MessageHandler {
-    ui::ImGuiHost* host = nullptr;
-    gfx::Device* device = nullptr;
-    bool draws = true;
-    int frameTicks = 0;
-    int renderTicks = 0;
-    int overlays = 0;
-    std::function<void()> onRenderTick;
-    std::vector<Message> other;
-
-    void handleMessage(const Message& m) override
-    {
-        if (m.type == MessageType::FrameTick) {
-            ++frameTicks;
-        } else if (m.type == MessageType::RenderTick) {
-            ++renderTicks;
-            if (draws) {
-                device->clear(gfx::clearflags::Target, kBlue, 1.0f);
-                if (host->drawOverlay(*device)) {
-                    ++overlays;
-                }
-                device->present();
-            }
-            if (onRenderTick) {
-                onRenderTick();
-            }
-        } else {
-            other.push_back(m);
-        }
-    }
-};
-
-struct HostTest : ::testing::Test {
+struct HostTest : testsupport::ScreenTest {
     void SetUp() override
     {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        std::string error;
-        window::Window::Options options;
-        options.title = "Host test";
-        win = window::Window::create(options, &error);
-        ASSERT_NE(win, nullptr) << error;
-        context = gfx::GlContext::createForWindow(win->sdlWindow(), &error);
-        ASSERT_NE(context, nullptr) << error;
-        device = gfx::Device::create(*context, 800, 600, &error);
-        ASSERT_NE(device, nullptr) << error;
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        loop = std::make_unique<window::MessageLoop>(win.get(), scheduler,
-                                                     [](uint32_t ms) { sys::sleepMs(ms); });
-        host = std::make_unique<ui::ImGuiHost>(*win, *loop, program, [this] { return deviceShown; });
-        deviceShown = device.get();
-        program.host = host.get();
-        program.device = device.get();
-        boxes = std::make_unique<ui::ImGuiMessageBoxes>(*host, &fallback);
-        scheduler.start();
+        ScreenTest::SetUp();
+        if (host) {
+            boxes = std::make_unique<ui::ImGuiMessageBoxes>(*host, &fallback);
+        }
     }
 
     void TearDown() override
     {
         boxes.reset();
-        host.reset();
-        device.reset();
-        context.reset();
-        win.reset();
+        ScreenTest::TearDown();
     }
 
-    static void pushKey(SDL_Keycode key, SDL_Scancode scancode)
-    {
-        SDL_Event e = {};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = key;
-        e.key.keysym.scancode = scancode;
-        SDL_PushEvent(&e);
-    }
-    void pushClick(float x, float y)
-    {
-        for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event e = {};
-            e.type = type;
-            if (type == SDL_MOUSEMOTION) {
-                e.motion.windowID = win->id();
-                e.motion.x = int(x);
-                e.motion.y = int(y);
-            } else {
-                e.button.windowID = win->id();
-                e.button.button = SDL_BUTTON_LEFT;
-                e.button.x = int(x);
-                e.button.y = int(y);
-            }
-            SDL_PushEvent(&e);
-        }
-    }
-
-    sys::FakeClock clock{1000};
-    sys::ScopedClock installed{clock};
-    window::TickScheduler scheduler;
-    std::unique_ptr<window::Window> win;
-    std::unique_ptr<gfx::GlContext> context;
-    std::unique_ptr<gfx::Device> device;
-    gfx::Device* deviceShown = nullptr;
-    std::unique_ptr<window::MessageLoop> loop;
-    Program program;
-    std::unique_ptr<ui::ImGuiHost> host;
     ui::ScriptedMessageBoxes fallback;
     std::unique_ptr<ui::ImGuiMessageBoxes> boxes;
 };

@@ -230,83 +230,53 @@ TEST_F(BikeTest, GearsLogListsTheTable)
                                      " 1   10\n");
 }
 
-TEST_F(BikeTest, AStaleBikeDoesNotOverwriteFrontTeethSavedMeanwhile)
-{
-    auto trainer = std::make_unique<Bike>(1); // lives for the whole program
-    {
-        Bike options(1); // the Options dialog's copy
-        Bike::SetGearDialogRunner([](GearDialogModel& m, void*, void*) {
-            m.SetText(GearDialogModel::IDC_SPROCKET, "52");
-            return m.Ok();
-        });
-        options.EditGears(nullptr, nullptr);
-        Bike::SetGearDialogRunner(nullptr);
-        EXPECT_TRUE(options.DialogAccepted());
-        options.SaveSettings();
-    }
-    EXPECT_EQ(iniValue("bike1.ini", "options", "front teeth"), "52");
-    trainer.reset();
-    EXPECT_EQ(iniValue("bike1.ini", "options", "front teeth"), "52");
-}
-
-TEST_F(BikeTest, TheGearDialogShowsAndStoresTheSettings)
-{
-    Bike bike(0);
-    GearDialogModel m(bike);
-    m.Init();
-    EXPECT_EQ(m.Text(450), "28");
-    EXPECT_EQ(m.Text(452), "56");
-    EXPECT_EQ(m.Text(453), "23");
-    EXPECT_EQ(m.Text(462), "11");
-    EXPECT_EQ(m.Text(GearDialogModel::IDC_TIRE_DIAMETER), "27.00");
-    EXPECT_EQ(m.Text(GearDialogModel::IDC_SPROCKET), "62");
-    EXPECT_FALSE(m.Checked());
-    EXPECT_TRUE(m.Enabled(455));
-    m.SetChecked(true);
-    EXPECT_FALSE(m.Enabled(450));
-    EXPECT_FALSE(m.Enabled(462));
-    EXPECT_TRUE(m.Enabled(GearDialogModel::IDC_TIRE_DIAMETER));
-    m.SetChecked(false);
-
-    m.SetText(451, "0");       // empties the slot
-    m.SetText(453, "25");
-    m.SetText(454, "abc");     // not a number: kept
-    m.SetText(455, "-5");      // refused: kept
-    m.SetText(GearDialogModel::IDC_TIRE_DIAMETER, "26.5");
-    m.SetText(GearDialogModel::IDC_SPROCKET, "0"); // refused
-    EXPECT_EQ(m.Ok(), GearDialogModel::kOk);
-    bike.SaveSettings();
-    EXPECT_EQ(bike.GetTireDiameter(), 26.5);
-    EXPECT_EQ(bike.GetFrontTeeth(), 62);
-    EXPECT_EQ(iniValue("bike.ini", "Virtual Front Teeth", "2"), "0");
-    EXPECT_EQ(iniValue("bike.ini", "Virtual Rear Teeth", "1"), "25");
-    EXPECT_EQ(iniValue("bike.ini", "Virtual Rear Teeth", "2"), "21");
-    EXPECT_EQ(iniValue("bike.ini", "Virtual Rear Teeth", "3"), "19");
-    EXPECT_EQ(iniValue("bike.ini", "options", "tire diameter"), "26.500000");
-}
-
-TEST_F(BikeTest, ARefusedTyreDiameterKeepsTheOldOne)
-{
-    Bike bike(0);
-    GearDialogModel m(bike);
-    m.Init();
-    for (const char* text : {"0", "-3", "x", ""}) {
-        m.SetText(GearDialogModel::IDC_TIRE_DIAMETER, text);
-        m.Ok();
-        EXPECT_EQ(bike.GetTireDiameter(), 27);
-    }
-}
-
 TEST_F(BikeTest, AGearDialogThatCannotBeShownIsFatal)
 {
     platform::ui::ScriptedMessageBoxes boxes;
     boxes.install();
     Bike bike(0);
     EXPECT_THROW(bike.EditGears(nullptr, nullptr), fatalError);
-    Bike::SetGearDialogRunner([](GearDialogModel& m, void*, void*) { return m.Cancel(); });
-    EXPECT_EQ(bike.EditGears(nullptr, nullptr), 0);
-    EXPECT_FALSE(bike.DialogAccepted());
+    Bike::SetGearDialogRunner([](Bike&) { return -1; });
+    EXPECT_THROW(bike.EditGears(nullptr, nullptr), fatalError);
+    // Only OK (1) accepts; a dialog that ends another way changes nothing.
+    for (int result : {0, 2, 1}) {
+        Bike::SetGearDialogRunner([result](Bike&) { return result; });
+        EXPECT_EQ(bike.EditGears(nullptr, nullptr), result);
+        EXPECT_EQ(bike.DialogAccepted(), result == 1) << result;
+    }
     Bike::SetGearDialogRunner(nullptr);
+}
+
+TEST_F(BikeTest, GearSettingsThatCannotBeRiddenOnAreRefused)
+{
+    Bike bike(0);
+    Bike::GearSettings s = bike.GetGearSettings();
+    EXPECT_EQ(s.front[2], 56);
+    EXPECT_EQ(s.rear[0], 23);
+    EXPECT_EQ(s.tireDiameter, 27);
+    EXPECT_EQ(s.frontTeeth, 62);
+    s.front[0] = -1;  // refused
+    s.front[1] = 0;   // empties the slot
+    s.rear[9] = 12;
+    s.tireDiameter = 0;
+    s.frontTeeth = 0;
+    s.useDefaultGears = true;
+    bike.SetGearSettings(s);
+    Bike::GearSettings after = bike.GetGearSettings();
+    EXPECT_EQ(after.front[0], 28);
+    EXPECT_EQ(after.front[1], 0);
+    EXPECT_EQ(after.rear[9], 12);
+    EXPECT_EQ(after.tireDiameter, 27);
+    EXPECT_EQ(after.frontTeeth, 62);
+    EXPECT_TRUE(after.useDefaultGears);
+    for (double tire : {-3.0, std::nan(""), HUGE_VAL, 1.0}) {
+        s.tireDiameter = tire;
+        bike.SetGearSettings(s);
+    }
+    EXPECT_EQ(bike.GetGearSettings().tireDiameter, 1.0);
+    s.frontTeeth = 1;
+    bike.SetGearSettings(s);
+    EXPECT_EQ(bike.GetFrontTeeth(), 1);
 }
 
 TEST_F(BikeTest, SelectGearPicksAnEntryOfTheActiveSystem)

@@ -102,6 +102,7 @@ void ImGuiHost::runModal(ModalView& view)
         std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
         io.KeyShift = io.KeyCtrl = io.KeyAlt = false;
         m_mouse.clear();
+        m_modelessButtons = 0;
     }
     m_views.push_back(&view);
     while (!view.finished()) {
@@ -126,25 +127,107 @@ void ImGuiHost::runModal(ModalView& view)
     m_views.erase(std::find(m_views.begin(), m_views.end(), &view));
 }
 
+void ImGuiHost::openModeless(ModalView& view)
+{
+    if (std::find(m_modeless.begin(), m_modeless.end(), &view) == m_modeless.end()) {
+        m_modeless.push_back(&view);
+    }
+}
+
+void ImGuiHost::closeModeless(ModalView& view)
+{
+    m_modeless.erase(std::remove(m_modeless.begin(), m_modeless.end(), &view), m_modeless.end());
+    if (!modelessShown()) {
+        m_modelessButtons = 0;
+    }
+}
+
+bool ImGuiHost::modelessShown() const
+{
+    return std::any_of(m_modeless.begin(), m_modeless.end(), [](const ModalView* v) { return !v->finished(); });
+}
+
+bool ImGuiHost::routeInput(const Message& message)
+{
+    if (!m_views.empty() || !window::isInput(message.type) || !modelessShown()) {
+        return false;
+    }
+    ImGui::SetCurrentContext(m_context);
+    ModalView* keyboard = nullptr;
+    for (auto view = m_modeless.rbegin(); view != m_modeless.rend() && !keyboard; ++view) {
+        if (!(*view)->finished() && (*view)->holdsKeyboard()) {
+            keyboard = *view;
+        }
+    }
+    switch (message.type) {
+    case MessageType::KeyDown:
+    case MessageType::KeyUp:
+        // ImGui follows every key, so that none stays down in it.
+        takeKey(message);
+        if (keyboard && message.type == MessageType::KeyDown) {
+            keyboard->keyDown(message.key);
+        }
+        return keyboard != nullptr;
+    case MessageType::Char:
+        if (keyboard && !message.text.empty()) {
+            ImGui::GetIO().AddInputCharactersUTF8(message.text.c_str());
+        }
+        return keyboard != nullptr;
+    default:
+        break;
+    }
+    // ImGui sees the mouse everywhere (a click beside the views takes the keyboard back from
+    // their edits); the views take it over themselves and while a press begun there lasts.
+    auto [x, y] = backBufferPoint(message);
+    bool over = std::any_of(m_modeless.begin(), m_modeless.end(),
+                            [&](const ModalView* v) { return !v->finished() && v->covers(x, y); });
+    bool taken = over || m_modelessButtons > 0;
+    switch (message.type) {
+    case MessageType::LeftDown:
+    case MessageType::RightDown:
+    case MessageType::MiddleDown:
+        if (taken) {
+            ++m_modelessButtons;
+        }
+        break;
+    case MessageType::LeftUp:
+    case MessageType::RightUp:
+    case MessageType::MiddleUp:
+        if (m_modelessButtons > 0) {
+            --m_modelessButtons;
+        }
+        break;
+    default:
+        break;
+    }
+    handleMessage(message);
+    return taken;
+}
+
+void ImGuiHost::takeKey(const Message& message)
+{
+    ImGuiIO& io = ImGui::GetIO();
+    bool down = message.type == MessageType::KeyDown;
+    if (message.key > 0 && message.key < IM_ARRAYSIZE(io.KeysDown)) {
+        io.KeysDown[message.key] = down;
+    }
+    if (message.key == vk::Shift) io.KeyShift = down;
+    if (message.key == vk::Control) io.KeyCtrl = down;
+    if (message.key == vk::Alt) io.KeyAlt = down;
+}
+
 void ImGuiHost::handleMessage(const Message& message)
 {
     ImGui::SetCurrentContext(m_context);
     ImGuiIO& io = ImGui::GetIO();
     switch (message.type) {
     case MessageType::KeyDown:
-    case MessageType::KeyUp: {
-        bool down = message.type == MessageType::KeyDown;
-        if (message.key > 0 && message.key < IM_ARRAYSIZE(io.KeysDown)) {
-            io.KeysDown[message.key] = down;
-        }
-        if (message.key == vk::Shift) io.KeyShift = down;
-        if (message.key == vk::Control) io.KeyCtrl = down;
-        if (message.key == vk::Alt) io.KeyAlt = down;
-        if (down && !m_views.empty()) {
+    case MessageType::KeyUp:
+        takeKey(message);
+        if (message.type == MessageType::KeyDown && !m_views.empty()) {
             m_views.back()->keyDown(message.key);
         }
         break;
-    }
     case MessageType::Char:
         if (!message.text.empty()) {
             io.AddInputCharactersUTF8(message.text.c_str());
@@ -174,7 +257,7 @@ void ImGuiHost::handleMessage(const Message& message)
     }
 }
 
-void ImGuiHost::queueMouse(const Message& message, int button, bool down)
+std::pair<float, float> ImGuiHost::backBufferPoint(const Message& message) const
 {
     // Draw-area pixels to back-buffer pixels (they differ in full screen, where the back buffer
     // is stretched over the screen).
@@ -185,6 +268,12 @@ void ImGuiHost::queueMouse(const Message& message, int button, bool down)
         x = x * static_cast<float>(m_backBufferWidth) / static_cast<float>(area.width);
         y = y * static_cast<float>(m_backBufferHeight) / static_cast<float>(area.height);
     }
+    return {x, y};
+}
+
+void ImGuiHost::queueMouse(const Message& message, int button, bool down)
+{
+    auto [x, y] = backBufferPoint(message);
     m_mouse.push_back({x, y, button, down, 0});
 }
 
@@ -205,7 +294,7 @@ void ImGuiHost::applyMouse()
 
 bool ImGuiHost::drawOverlay(gfx::Device& device)
 {
-    if (m_views.empty() || m_inFrame) {
+    if ((m_views.empty() && !modelessShown()) || m_inFrame) {
         return false;
     }
     m_inFrame = true;
@@ -226,6 +315,17 @@ bool ImGuiHost::drawOverlay(gfx::Device& device)
 
     applyMouse();
     ImGui::NewFrame();
+    // Modeless views lie below the modal ones and are disabled while one is open.
+    std::vector<ModalView*> drawn;
+    ImGui::BeginDisabled(!m_views.empty());
+    for (ModalView* view : m_modeless) {
+        if (!view->finished()) {
+            view->draw(m_views.empty());
+            drawn.push_back(view);
+        }
+    }
+    ImGui::EndDisabled();
+    drawn.insert(drawn.end(), m_views.begin(), m_views.end());
     for (size_t i = 0; i < m_views.size(); ++i) {
         bool active = i + 1 == m_views.size();
         if (!active) {
@@ -243,6 +343,16 @@ bool ImGuiHost::drawOverlay(gfx::Device& device)
     m_lastDrawnMs = platform::sys::nowMs();
     ++m_framesDrawn;
     m_inFrame = false;
+
+    // What the views gathered goes to their models now; a handler may open or close views (and
+    // run a nested loop that draws more frames), so each is looked for again first.
+    for (ModalView* view : drawn) {
+        bool open = std::find(m_views.begin(), m_views.end(), view) != m_views.end() ||
+                    std::find(m_modeless.begin(), m_modeless.end(), view) != m_modeless.end();
+        if (open) {
+            view->afterFrame();
+        }
+    }
     return true;
 }
 

@@ -9,6 +9,12 @@
 // minimised, or the view was opened from its drawing), the host draws the views itself over the
 // last frame. Views stack: the newest takes the input, the older ones are drawn disabled.
 //
+// Modeless views (openModeless) stay on the screen while the program runs its own loop: they are
+// drawn with every overlay, below the modal views (and disabled while one is open). The program
+// hands each input message to routeInput before it handles it; a modeless view takes the mouse
+// while the pointer is over it (and until the buttons pressed over it are let go) and the
+// keyboard while one of its controls holds it (an edit being typed into).
+//
 // GUI thread only: the thread that made the host.
 
 #include "platform/window/message.h"
@@ -17,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct ImGuiContext;
@@ -45,6 +52,18 @@ public:
     virtual bool finished() const = 0;
     // The program is quitting while the view is open: it ends with its cancelling answer.
     virtual void abandon() = 0;
+    // Called after each frame the view was drawn in, outside ImGui's frame: a view hands the
+    // input it gathered while drawing to its model here, where a handler may open another view.
+    virtual void afterFrame() {}
+    // Modeless views: whether the back-buffer pixel is on the view as it was last drawn, and
+    // whether one of its controls holds the keyboard.
+    virtual bool covers(float x, float y) const
+    {
+        (void)x;
+        (void)y;
+        return false;
+    }
+    virtual bool holdsKeyboard() const { return false; }
 };
 
 class ImGuiHost : private window::MessageHandler {
@@ -62,6 +81,14 @@ public:
     // Shows the view and returns once it is finished, or abandoned because the program quits.
     void runModal(ModalView& view);
     bool modalOpen() const { return !m_views.empty(); }
+
+    // Puts a modeless view on the screen until closeModeless (the caller keeps ownership); one
+    // that is finished is no longer drawn nor given input.
+    void openModeless(ModalView& view);
+    void closeModeless(ModalView& view);
+    // Input for the modeless views; true when one took the message, which the program then does
+    // not handle. Nothing is taken while a modal view is open (its loop pumps the input itself).
+    bool routeInput(const window::Message& message);
 
     // Draws the open views into the device's back buffer, then brings the device's GL state back.
     // False when there is nothing to draw.
@@ -81,8 +108,11 @@ private:
     void handleMessage(const window::Message& message) override;
     void createFontTexture();
     void renderDrawData(int width, int height);
+    std::pair<float, float> backBufferPoint(const window::Message& message) const;
     void queueMouse(const window::Message& message, int button, bool down);
     void applyMouse();
+    void takeKey(const window::Message& message);
+    bool modelessShown() const;
 
     window::Window& m_window;
     window::MessageLoop& m_loop;
@@ -92,6 +122,9 @@ private:
     ImGuiContext* m_context = nullptr;
     unsigned m_fontTexture = 0;
     std::vector<ModalView*> m_views;
+    std::vector<ModalView*> m_modeless;
+    // Buttons pressed over a modeless view and not yet let go.
+    int m_modelessButtons = 0;
     // Mouse input waiting for the next frame. ImGui sees the buttons' state once per frame, so a
     // press and its release that arrive between two frames are handed over in two frames.
     struct MouseInput {
