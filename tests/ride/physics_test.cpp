@@ -456,14 +456,17 @@ TEST_F(PhysicsTest, AStalledBrakeDrivesTheCommandToItsLimitsAndNoFurther)
 {
     // The brake current stuck at 0 A or at 3 A whatever is commanded: the current loop's output
     // saturates at 3 A or 0 A and stays there however long the error lasts. At the top the
-    // command filter approaches 1023 from below (the command is cut to 1022) and the dither swings
-    // the one count left to it.
+    // command filter approaches 1023 from below (the command is cut to 1022); with the dither on,
+    // it swings the one count left to it.
     struct Case {
         uint16_t stuckAt;
+        bool dither;
         int low, high; // of the command in the last second
     };
-    for (const Case& c : {Case{0, 1021, 1023}, Case{1023, 0, 0}}) {
-        SCOPED_TRACE(c.stuckAt);
+    for (const Case& c : {Case{0, true, 1021, 1023}, Case{1023, true, 0, 0}, Case{0, false, 1022, 1022},
+                          Case{1023, false, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "stuck at " << c.stuckAt << (c.dither ? ", dither" : ""));
+        dir.write("physics.ini", c.dither ? "" : "[options]\ndegauss=false\n");
         Physics ph(bike.get(), 150, 1.0);
         ride(ph, 100, 200 * 5);
         ASSERT_NEAR(ph.m_Command, 468, 40);
