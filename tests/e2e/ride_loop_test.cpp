@@ -9,7 +9,6 @@
 #include "ergosim/model/ergometer.h"
 #include "platform/serial/pty.h"
 #include "platform/sys/clock.h"
-#include "platform/sys/files.h"
 #include "platform/ui/messagebox.h"
 #include "ride/bike.h"
 #include "ride/decoder.h"

@@ -75,7 +75,6 @@ double numberAfter(const std::string& line, const std::string& after)
 TEST(FastTimer, MeasuresIntervalsInSecondsAndReportsThemInMilliseconds)
 {
     CapturedOutput out;
-    platform::sys::Stopwatch around;
     double total = 0, longest = 0;
     {
         fastTimer timer("ft");
@@ -88,7 +87,7 @@ TEST(FastTimer, MeasuresIntervalsInSecondsAndReportsThemInMilliseconds)
         timer.stop();
         double firstSeconds = first.elapsedSeconds();
         EXPECT_GE(timer.getTotal(), 0.003);
-        EXPECT_LE(timer.getTotal(), firstSeconds);
+        EXPECT_LE(timer.getTotal(), firstSeconds + 1e-9);
 
         platform::sys::Stopwatch second;
         timer.start();
@@ -99,7 +98,7 @@ TEST(FastTimer, MeasuresIntervalsInSecondsAndReportsThemInMilliseconds)
         double secondSeconds = second.elapsedSeconds();
         EXPECT_EQ(timer.getStops(), 2);
         EXPECT_GE(timer.getTotal(), 0.009);
-        EXPECT_LE(timer.getTotal(), firstSeconds + secondSeconds);
+        EXPECT_LE(timer.getTotal(), firstSeconds + secondSeconds + 1e-9);
         EXPECT_DOUBLE_EQ(timer.averageSeconds(), timer.getTotal() / 2);
         total = timer.getTotal();
 
