@@ -277,8 +277,9 @@ void Serial::txThread()
         int run = head > tail ? head - tail : kRingSize - tail;
         ssize_t n = m_Handle.write(&m_TxRing[tail], size_t(run));
         if (n > 0) {
-            m_TxTail.store(uint16_t((tail + n) & kRingMask), std::memory_order_release);
+            // Counted before the tail moves: whoever sees the ring empty also sees the count.
             m_BytesSent += uint32_t(n);
+            m_TxTail.store(uint16_t((tail + n) & kRingMask), std::memory_order_release);
             continue;
         }
         if (n == 0) {

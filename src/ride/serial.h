@@ -75,7 +75,8 @@ public:
     const std::string& portName() const { return m_PortName; }
     const std::string& devicePath() const { return m_DevicePath; }
 
-    // Counters (readable from any thread).
+    // Counters (readable from any thread). A byte is counted as sent before the transmit ring
+    // shows it gone, and as received once the receive ring holds it.
     uint32_t bytesReceived() const { return m_BytesReceived.load(); }
     uint32_t bytesSent() const { return m_BytesSent.load(); }
     uint32_t txErrors() const { return m_TxErrors.load(); }

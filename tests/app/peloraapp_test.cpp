@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -644,56 +645,90 @@ struct HandOverCase {
     std::vector<std::pair<int, int32_t>> statuses; // port, status
     int storedPort1;
     int expected0, expected1;
+    std::vector<std::string> written; // the ports written to the preferences, "port_0=3"
     bool duplicateBox;
 };
 
-TEST_F(AppTest, TheProbesFindingsGoToTheRiderSlots)
+void PrintTo(const HandOverCase& c, std::ostream* out)
 {
-    const HandOverCase cases[] = {
-        {"two ergometers", {{1, PORT_SILENT}, {3, PORT_DEVICE}, {7, PORT_DEVICE}}, 2, 3, 7, false},
-        {"three ergometers: the first two", {{1, PORT_DEVICE}, {2, PORT_DEVICE}, {3, PORT_DEVICE}}, 2, 1, 2, false},
-        {"one ergometer: slot 1 keeps its port", {{5, PORT_DEVICE}, {6, PORT_SILENT}}, 2, 5, 2, false},
-        {"one ergometer on slot 1's port", {{2, PORT_DEVICE}}, 2, 2, 2, true},
-        {"no answer: ports that opened", {{4, PORT_SILENT}, {9, PORT_SILENT}, {12, PORT_SILENT}}, 2, 4, 9, false},
-        {"nothing at all", {{1, PORT_OPEN_FAILED}}, 2, 1, 2, false},
-    };
-    start();
-    for (const HandOverCase& c : cases) {
-        for (int32_t& s : g_autodetectStatus) {
-            s = PORT_OPEN_FAILED;
-        }
-        for (auto [port, status] : c.statuses) {
-            g_autodetectStatus[port - 1] = status;
-        }
-        app->Prefs().ports[0] = 1;
-        app->Prefs().ports[1] = c.storedPort1;
-        dir.write("Data/Prefs.ini", "");
-        size_t before = boxes.count();
-        g_autodetectEvent = new AutodetectEvent;
-        run(10);
-        EXPECT_NE(g_autodetectEvent, nullptr) << c.what << ": taken before the probe finished";
-        g_autodetectEvent->signal();
-        run(10);
-        EXPECT_EQ(g_autodetectEvent, nullptr) << c.what;
-        EXPECT_EQ(app->Prefs().ports[0], c.expected0) << c.what;
-        EXPECT_EQ(app->Prefs().ports[1], c.expected1) << c.what;
-        std::string prefs = dir.read("Data/Prefs.ini");
-        bool assigned0 = c.expected0 != 1 || c.statuses[0].second != PORT_OPEN_FAILED;
-        if (assigned0) {
-            EXPECT_NE(prefs.find("port_0=" + std::to_string(c.expected0) + "\n"), std::string::npos) << c.what;
-        }
-        EXPECT_EQ(boxes.count() - before, c.duplicateBox ? 1u : 0u) << c.what;
-        if (c.duplicateBox) {
-            EXPECT_EQ(boxes.shown().back().text, "ERROR - DUPLICATE COM PORTS\nYou have two com ports set to the "
-                                                 "same value, please go to Options and correct this.");
-        }
+    *out << c.what;
+}
+
+// Each case in an application and a start folder of its own.
+struct HandOverTest : AppTest, ::testing::WithParamInterface<HandOverCase> {
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        delete g_autodetectEvent;
+        g_autodetectEvent = nullptr;
     }
+};
+
+TEST_P(HandOverTest, TheProbesFindingsGoToTheRiderSlots)
+{
+    const HandOverCase& c = GetParam();
+    for (int32_t& s : g_autodetectStatus) {
+        s = PORT_OPEN_FAILED;
+    }
+    for (auto [port, status] : c.statuses) {
+        g_autodetectStatus[port - 1] = status;
+    }
+    start();
+    app->Prefs().ports[0] = 1;
+    app->Prefs().ports[1] = c.storedPort1;
+    g_autodetectEvent = new AutodetectEvent;
+    run(10);
+    EXPECT_NE(g_autodetectEvent, nullptr) << "taken before the probe finished";
+    g_autodetectEvent->signal();
+    run(10);
+    EXPECT_EQ(g_autodetectEvent, nullptr);
+    EXPECT_EQ(app->Prefs().ports[0], c.expected0);
+    EXPECT_EQ(app->Prefs().ports[1], c.expected1);
+
+    std::string prefs = dir.read("Data/Prefs.ini");
     std::string log = paLog();
     EXPECT_NE(log.find("wfso0 - 1, total time = "), std::string::npos);
-    EXPECT_NE(log.find("i = 0 --- "), std::string::npos);
-    EXPECT_NE(log.find("   setting prefs.ini: port_0=3\n"), std::string::npos);
     EXPECT_NE(log.find("wo0 - 4\n"), std::string::npos);
+    for (const std::string& entry : c.written) {
+        EXPECT_NE(prefs.find(entry + "\n"), std::string::npos) << entry << " in\n" << prefs;
+        EXPECT_NE(log.find("   setting prefs.ini: " + entry + "\n"), std::string::npos) << entry;
+    }
+    size_t settings = 0;
+    for (size_t at = log.find("setting prefs.ini: "); at != std::string::npos; at = log.find("setting prefs.ini: ", at + 1)) {
+        ++settings;
+    }
+    EXPECT_EQ(settings, c.written.size()) << log;
+    EXPECT_NE(log.find("i = 0 --- "), std::string::npos) << "the ports are listed while ergometers are looked for";
+
+    ASSERT_EQ(boxes.count(), c.duplicateBox ? 1u : 0u);
+    if (c.duplicateBox) {
+        EXPECT_EQ(boxes.shown().back().text, "ERROR - DUPLICATE COM PORTS\nYou have two com ports set to the "
+                                             "same value, please go to Options and correct this.");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HandOverTest,
+    ::testing::Values(
+        HandOverCase{"two ergometers", {{1, PORT_SILENT}, {3, PORT_DEVICE}, {7, PORT_DEVICE}}, 2, 3, 7,
+                     {"port_0=3", "port_1=7"}, false},
+        HandOverCase{"three ergometers: the first two", {{1, PORT_DEVICE}, {2, PORT_DEVICE}, {3, PORT_DEVICE}}, 2, 1, 2,
+                     {"port_0=1", "port_1=2"}, false},
+        HandOverCase{"one ergometer: slot 1 keeps its port", {{5, PORT_DEVICE}, {6, PORT_SILENT}}, 2, 5, 2,
+                     {"port_0=5"}, false},
+        HandOverCase{"one ergometer on slot 1's port", {{2, PORT_DEVICE}}, 2, 2, 2, {"port_0=2"}, true},
+        HandOverCase{"no answer: ports that opened", {{4, PORT_SILENT}, {9, PORT_SILENT}, {12, PORT_SILENT}}, 2, 4, 9,
+                     {"port_0=4", "port_1=9"}, false},
+        HandOverCase{"nothing at all", {{1, PORT_OPEN_FAILED}}, 5, 1, 5, {}, false}),
+    [](const ::testing::TestParamInfo<HandOverCase>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) {
+                ch = '_';
+            }
+        }
+        return name;
+    });
 
 // ---------------------------------------------------------------------------------------------
 // The trainers

@@ -108,12 +108,16 @@ TEST_F(CourseEdit, LastLegChanges)
     ASSERT_TRUE(course.AddLeg(1));
     // Longer at the same curvature turns further.
     EXPECT_FLOAT_EQ(course.SetLastLegLength(50.0f).bend, 45.0f);
-    // The tightest bend is length / 4 m in radians.
-    const float maxBend = course.GetLastLegInfo(false).maxBend;
-    EXPECT_NEAR(maxBend, 50.0f / 4.0f * 57.2958f > 270.0f ? 270.0f : 50.0f / 4.0f * 57.2958f, 1e-3f);
-    course.SetLastLegLength(10.0f);
+    // The tightest bend is length / 4 m in radians, and never more than 270 degrees: 50 m would
+    // allow 12.5 rad (716.2 degrees); 270 degrees are reached at 18.85 m.
+    struct Case {
+        float length, maxBend;
+    };
+    for (const Case& c : {Case{50.0f, 270.0f}, Case{19.0f, 270.0f}, Case{18.0f, 257.8310f}, Case{10.0f, 143.2394f}}) {
+        course.SetLastLegLength(c.length);
+        EXPECT_NEAR(course.GetLastLegInfo(false).maxBend, c.maxBend, 1e-3f) << c.length;
+    }
     const float tight = course.GetLastLegInfo(false).maxBend;
-    EXPECT_NEAR(tight, 10.0f / 4.0f * 57.2958f, 1e-3f);
     EXPECT_FLOAT_EQ(course.SetLastLegBend(tight + 1.0f).bend, 9.0f) << "beyond the tightest bend: ignored";
     EXPECT_FLOAT_EQ(course.SetLastLegBend(-60.0f).bend, -60.0f);
     EXPECT_FLOAT_EQ(course.SetLastLegLength(4.0f).length, 10.0f) << "shorter than 5 m is refused";

@@ -246,6 +246,19 @@ TEST(CourseLeg, SettersRefuseAndLimit)
     EXPECT_TRUE(leg->SetWind(-20.0f));
     EXPECT_EQ(leg->m_Flags, LEG_KEEP_START_POINT) << "the wind keeps the flags";
     EXPECT_EQ(leg->m_Reserved, 3.0f);
+
+    // Not a number becomes 0, an infinity the bound; neither stands as given.
+    struct Odd {
+        float value, grade, wind;
+    };
+    for (const Odd& c : {Odd{NAN, 0.0f, 0.0f}, Odd{INFINITY, 0.25f, 50.0f}, Odd{-INFINITY, -0.25f, -50.0f}}) {
+        leg->SetGrade(0.1f);
+        leg->SetWind(10.0f);
+        EXPECT_FALSE(leg->SetGrade(c.value)) << c.value;
+        EXPECT_EQ(leg->m_Grade, c.grade) << c.value;
+        EXPECT_FALSE(leg->SetWind(c.value)) << c.value;
+        EXPECT_EQ(leg->m_Wind, c.wind) << c.value;
+    }
 }
 
 TEST(CourseLeg, TreeCountIsTheSameForARebuiltLeg)

@@ -1,8 +1,13 @@
-// End to end: the ergometer simulator on a pseudo-terminal and the program's link with its ride
-// model in closed loop, from the byte stream to the brake command. The simulator runs in real
-// time; program time follows it on a clock the test sets from a stopwatch, so the serial port's
-// fixed waits at opening cost nothing.
+// End to end: the program's link with its ride model in closed loop with an ergometer, from the
+// byte stream to the brake command and back into the brake current.
+//
+// The long rides run against the simulator's model played in-process on a pseudo-terminal, one
+// packet per 5 ms step of a fake clock: a 30 s ride takes a fraction of that, and comes out the
+// same on every run. Short rides against the simulator program in real time check that the
+// pieces work together across processes as well.
 
+#include "ergosim/model/ergometer.h"
+#include "platform/serial/pty.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messagebox.h"
 #include "ride/bike.h"
@@ -10,6 +15,7 @@
 #include "ride/dynavorridemodel.h"
 #include "ride/dynavorrtd.h"
 #include "ride/physics.h"
+#include "ride/serial.h"
 #include "ride/user.h"
 #include "support/tempdir.h"
 #include "support/toolprocess.h"
@@ -18,10 +24,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 using platform::sys::FakeClock;
@@ -45,22 +53,84 @@ struct Keypad {
     }
 };
 
-class RideLoop : public ::testing::Test {
+// The simulator's ergometer model at the far end of a pseudo-terminal, driven by the test: each
+// packet goes on the line when the test asks for it, and the load commands the link sent are
+// read back and handed to the model before its next packet, as the simulator program does.
+class ModelErgometer {
+public:
+    struct Command {
+        uint32_t ms; // model time at which the ergometer received it
+        uint16_t value;
+    };
+
+    explicit ModelErgometer(const ergosim::ErgometerSettings& settings) : m_model(settings) {}
+
+    bool open() { return m_line.open(); }
+    const std::string& device() const { return m_line.slavePath(); }
+    // Nothing is sent from second `at` for `seconds`; the model runs on.
+    void silence(double at, double seconds)
+    {
+        m_silenceAt = at;
+        m_silenceFor = seconds;
+    }
+
+    // The model's next packet (5 ms of its time) on the line; true once the port has taken it.
+    bool sendPacket(const Serial& port)
+    {
+        double at = double(m_model.packetCount()) * ergosim::kPacketSeconds;
+        std::array<uint8_t, 9> plain = m_model.nextPacket();
+        if (m_silenceAt >= 0 && at >= m_silenceAt && at < m_silenceAt + m_silenceFor) return true;
+        std::vector<uint8_t> wire;
+        ergosim::appendWirePacket(plain, m_model.packetCount(), {}, wire);
+        uint32_t before = port.bytesReceived();
+        return m_line.writeAll(wire.data(), wire.size()) &&
+               testsupport::spinUntil([&] { return port.bytesReceived() - before >= wire.size(); });
+    }
+
+    // Everything the port has sent so far, read off the line and given to the model; true once
+    // every byte arrived.
+    bool takeCommands(const Serial& port)
+    {
+        if (!testsupport::spinUntil([&] { return port.txQueued() == 0; })) return false;
+        uint32_t sent = port.bytesSent();
+        if (sent == m_bytesRead) return true;
+        std::vector<uint8_t> bytes = m_line.readFor(sent - m_bytesRead, 5000);
+        m_bytesRead += uint32_t(bytes.size());
+        for (const auto& c : m_parser.feed(bytes.data(), bytes.size())) {
+            if (c.lead != 0x80) continue;
+            m_model.command(c.value);
+            m_received.push_back({uint32_t(m_model.packetCount() * 5), c.value});
+        }
+        return m_bytesRead == sent;
+    }
+
+    const std::vector<Command>& received() const { return m_received; }
+    const ergosim::Ergometer& model() const { return m_model; }
+
+private:
+    platform::serial::PseudoTerminal m_line;
+    ergosim::Ergometer m_model;
+    ergosim::CommandParser m_parser;
+    std::vector<Command> m_received;
+    uint32_t m_bytesRead = 0;
+    double m_silenceAt = -1, m_silenceFor = 0;
+};
+
+// Trainer 1's link, with the default gear list at its start (93 gear inches, front teeth 62) and
+// a rider of 150 lb, opened on a device and started as a ride starts.
+class LinkRig : public ::testing::Test {
 protected:
     void SetUp() override
     {
         boxes.install();
-        // Trainer 1 with the default gear list at its start: 93 gear inches, front teeth 62.
         dir.write("bike1.ini", "[options]\nuse default gears=true\nfront teeth=62\n");
     }
+    void TearDown() override { link.reset(); }
 
-    // The simulator with the options, and trainer 1's link on its device: reset and started as a
-    // ride starts.
-    void start(std::vector<std::string> options)
+    void openLink(const std::string& device)
     {
-        sim = std::make_unique<ToolProcess>("ergosim", std::move(options));
-        std::string device;
-        ASSERT_TRUE(sim->readLine(device)) << "build/tools/ergosim did not start (DYNAVOR_BUILD_DIR unset?)";
+        link.reset();
+        keypad = {};
         bike = std::make_unique<Bike>(1);
         ASSERT_EQ(bike->GetGear(), 93);
         link = std::make_unique<dynavorRTD>(7, bike.get(), device.c_str(), "38400", nullptr, false, &user, 0.0f,
@@ -74,20 +144,96 @@ protected:
         decoder->m_OnKeyUp = &Keypad::onUp;
         link->reset();
         link->start();
+    }
+
+    // One frame of the ride as the program runs it: the grade for the trainer, every packet that
+    // came, the brake command.
+    void drive(float grade)
+    {
+        decoder->m_Grade = grade;
+        while (link->update(-1) == 0) {
+        }
+        link->sendLoad(false);
+    }
+
+    uint16_t command() const { return link->rideModel()->physics().m_Command; }
+
+    TempDir dir;
+    FakeClock clock{50000};
+    ScopedClock installed{clock};
+    platform::ui::ScriptedMessageBoxes boxes;
+    User user; // 150 lb, drag factor 1
+    std::unique_ptr<Bike> bike;
+    std::unique_ptr<dynavorRTD> link;
+    Decoder* decoder = nullptr;
+    Keypad keypad;
+};
+
+// The link against the in-process model, 5 ms of the fake clock per step.
+class ModelLoop : public LinkRig {
+protected:
+    void TearDown() override
+    {
+        LinkRig::TearDown();
+        ergometer.reset();
+    }
+
+    void start(const ergosim::ErgometerSettings& settings)
+    {
+        link.reset();
+        ergometer = std::make_unique<ModelErgometer>(settings);
+        ASSERT_TRUE(ergometer->open());
+        ASSERT_NO_FATAL_FAILURE(openLink(ergometer->device()));
+    }
+
+    // 5 ms of the ride: the ergometer's packet, then a frame of the program. Every command that
+    // reaches the ergometer is the one the controller had in that frame.
+    void step(float grade = 0)
+    {
+        clock.advance(5);
+        ASSERT_TRUE(ergometer->sendPacket(*link->serial()));
+        drive(grade);
+        size_t before = ergometer->received().size();
+        ASSERT_TRUE(ergometer->takeCommands(*link->serial()));
+        if (ergometer->received().size() > before) {
+            ASSERT_EQ(ergometer->received().back().value, command());
+        }
+    }
+
+    // Steps until the condition holds; false when it did not within the steps.
+    template <class Condition>
+    bool rideUntil(Condition condition, int maxSteps, float grade = 0)
+    {
+        for (int i = 0; i < maxSteps; ++i) {
+            step(grade);
+            if (HasFatalFailure()) return false;
+            if (condition()) return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<ModelErgometer> ergometer;
+};
+
+// The link against the simulator program, which runs in real time; program time follows it on
+// a clock the test sets from a stopwatch, so the serial port's fixed waits at opening cost
+// nothing.
+class RealTimeLoop : public LinkRig {
+protected:
+    void start(std::vector<std::string> options)
+    {
+        sim = std::make_unique<ToolProcess>("ergosim", std::move(options));
+        std::string device;
+        ASSERT_TRUE(sim->readLine(device)) << "build/tools/ergosim did not start (DYNAVOR_BUILD_DIR unset?)";
+        ASSERT_NO_FATAL_FAILURE(openLink(device));
         base = clock.nowMs();
         real.restart();
     }
 
-    uint32_t now() const { return base + static_cast<uint32_t>(real.elapsedMs()); }
-
-    // One frame of the ride: the grade for the trainer, every packet that came, the brake command.
     void frame()
     {
-        clock.set(now());
-        decoder->m_Grade = 0;
-        while (link->update(-1) == 0) {
-        }
-        link->sendLoad(false);
+        clock.set(base + static_cast<uint32_t>(real.elapsedMs()));
+        drive(0);
     }
 
     template <class Condition>
@@ -101,34 +247,34 @@ protected:
             timeoutMs);
     }
 
-    uint16_t command() const { return link->rideModel()->physics().m_Command; }
-
-    TempDir dir;
-    FakeClock clock{50000};
-    ScopedClock installed{clock};
     Stopwatch real;
     uint32_t base = 0;
-    platform::ui::ScriptedMessageBoxes boxes;
-    User user; // 150 lb, drag factor 1
     std::unique_ptr<ToolProcess> sim;
-    std::unique_ptr<Bike> bike;
-    std::unique_ptr<dynavorRTD> link;
-    Decoder* decoder = nullptr;
-    Keypad keypad;
 };
+
+ergosim::ErgometerSettings rider(double rpm, double heartRate = 0, const std::string& keys = "")
+{
+    ergosim::ErgometerSettings s;
+    s.rpm = rpm;
+    s.heartRate = heartRate;
+    std::string error;
+    EXPECT_TRUE(ergosim::parseKeyScript(keys, s.keys, error)) << error;
+    return s;
+}
 
 } // namespace
 
-TEST_F(RideLoop, SteadyHundredRpmOnTheFlatClosesTheLoop)
-{
-    std::string log = dir.file("commands.log");
-    // Keys 1 to 6 one after the other, then keys 1 and 3 together.
-    std::string keys = "2:1,2.6:2,3.2:3,3.8:4,4.4:5,5:6,5.8:1,5.8:3";
-    ASSERT_NO_FATAL_FAILURE(start({"--rpm", "100", "--hr", "120", "--keys", keys, "--seconds", "60", "--log", log}));
+// ---------------------------------------------------------------------------------------------
+// On the model
 
-    ASSERT_TRUE(rideUntil([&] { return decoder->m_Time >= 20000; }, 40000));
+TEST_F(ModelLoop, SteadyHundredRpmOnTheFlatClosesTheLoop)
+{
+    // Keys 1 to 6 one after the other, then keys 1 and 3 together.
+    ASSERT_NO_FATAL_FAILURE(start(rider(100, 120, "2:1,2.6:2,3.2:3,3.8:4,4.4:5,5:6,5.8:1,5.8:3")));
+
+    ASSERT_TRUE(rideUntil([&] { return decoder->m_Time >= 20000; }, 20000 / 5 + 10));
     EXPECT_TRUE(link->communicating());
-    EXPECT_NEAR(decoder->m_Rpm, 100, 1);
+    EXPECT_NEAR(decoder->m_Rpm, 100, 0.5);
     EXPECT_NEAR(decoder->m_HeartRate, 120, 2);
     EXPECT_TRUE(decoder->m_HrValid);
     EXPECT_EQ(keypad.down, (std::vector<int>{1, 2, 3, 4, 5, 6, 10}));
@@ -142,40 +288,125 @@ TEST_F(RideLoop, SteadyHundredRpmOnTheFlatClosesTheLoop)
             if (decoder->m_Time >= 22000) commands.push_back(command());
             return decoder->m_Time >= 32000;
         },
-        20000));
+        12000 / 5 + 10));
     double mean = 0;
     for (int c : commands) mean += c;
     mean /= double(commands.size());
-    EXPECT_NEAR(mean, 468, 5);
+    EXPECT_NEAR(mean, 468, 3);
     auto [low, high] = std::minmax_element(commands.begin(), commands.end());
     EXPECT_GE(*low, 468 - 35);
     EXPECT_LE(*high, 468 + 35);
     EXPECT_GE(*high - *low, 2 * 17);
-    EXPECT_NEAR(decoder->m_Watts, 430, 10);
-    EXPECT_NEAR(decoder->m_Speed, 27.7, 0.2);
+    // v = pi x 93 x 100 / 720 ft/s = 27.67 mph; 1 lb rolling and 0.0088875 x 27.67^2 lb of air
+    // at 40.58 ft/s are 429.5 W.
+    EXPECT_NEAR(link->filteredPower(), 429.5, 2);
+    EXPECT_NEAR(decoder->m_Watts, 429.5, 5);
+    EXPECT_NEAR(decoder->m_Speed, 27.67, 0.05);
     EXPECT_GT(decoder->m_Miles, 0.2f);
+    // The brake current the ergometer reports follows the commands.
+    EXPECT_NEAR(decoder->m_BrakeCount, 468, 35);
 
-    // What reached the ergometer: the paced commands of the same level.
-    link.reset();
-    std::ifstream in(log);
-    std::string line;
+    // What reached the ergometer: the paced commands (47 ms apart, so every 50 ms on 5 ms
+    // steps) of the same level.
     int received = 0;
     double sum = 0;
-    while (std::getline(in, line)) {
-        long ms = std::stol(line.substr(0, line.find(',')));
-        int value = std::stoi(line.substr(line.find(',') + 1));
-        if (ms >= 25000 && ms < 32000) {
-            sum += value;
+    for (const ModelErgometer::Command& c : ergometer->received()) {
+        if (c.ms >= 25000 && c.ms < 32000) {
+            sum += c.value;
             ++received;
         }
     }
-    ASSERT_GT(received, 100); // about one every 47 ms
-    EXPECT_NEAR(sum / received, 468, 8);
+    EXPECT_NEAR(received, 7000 / 50, 1);
+    ASSERT_GT(received, 0);
+    EXPECT_NEAR(sum / received, 468, 5);
 }
 
-TEST_F(RideLoop, FiveSecondsOfSilenceClearCommunicating)
+TEST_F(ModelLoop, FiveSecondsOfSilenceClearCommunicating)
 {
-    ASSERT_NO_FATAL_FAILURE(start({"--rpm", "90", "--silence", "2:5.6", "--seconds", "60"}));
+    ASSERT_NO_FATAL_FAILURE(start(rider(90)));
+    ergometer->silence(2.0, 5.6);
+    uint32_t packets = 0, lastPacket = 0;
+    bool cleared = false;
+    // Through the silence and a little beyond: the link is communicating exactly while its last
+    // packet is at most 5000 ms old.
+    for (int i = 0; i < (2000 + 5600 + 200) / 5; ++i) {
+        ASSERT_NO_FATAL_FAILURE(step());
+        if (decoder->m_PacketCount != packets) {
+            packets = decoder->m_PacketCount;
+            lastPacket = clock.nowMs();
+        }
+        uint32_t quiet = clock.nowMs() - lastPacket;
+        ASSERT_EQ(link->communicating(), quiet <= 5000) << "after " << quiet << " ms without a packet";
+        cleared = cleared || !link->communicating();
+    }
+    EXPECT_TRUE(cleared);
+    EXPECT_TRUE(link->communicating()); // the first packet after the silence set it again
+    EXPECT_GT(packets, (2000 + 200) / 5 - 5);
+}
+
+TEST_F(ModelLoop, ASteeperGradeAtTheSameCadenceGivesALargerCommand)
+{
+    struct Case {
+        float grade;
+        double watts;
+    };
+    // At 80 rpm in 93 inches: 32.46 ft/s (22.13 mph). Flat: 1 lb rolling and 0.0088875 x
+    // 22.13^2 = 4.35 lb of air, 235.7 W. At 5 %, 5 % of the 170 lb of rider and bike adds 8.5 lb:
+    // 610.0 W.
+    const Case cases[] = {{0.0f, 235.7}, {5.0f, 610.0}};
+    double commands[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].grade);
+        ASSERT_NO_FATAL_FAILURE(start(rider(80)));
+        ASSERT_TRUE(rideUntil([&] { return decoder->m_Time >= 7000; }, 7000 / 5 + 10, cases[i].grade));
+        double sum = 0;
+        for (int n = 0; n < 200; ++n) {
+            ASSERT_NO_FATAL_FAILURE(step(cases[i].grade));
+            sum += command();
+        }
+        commands[i] = sum / 200;
+        EXPECT_TRUE(link->communicating());
+        EXPECT_NEAR(decoder->m_Rpm, 80, 0.5);
+        EXPECT_NEAR(link->filteredPower(), cases[i].watts, 2);
+    }
+    EXPECT_GT(commands[1], commands[0] + 100);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Against the simulator program in real time
+
+TEST_F(RealTimeLoop, TheSimulatorProgramClosesTheLoop)
+{
+    std::string log = dir.file("commands.log");
+    ASSERT_NO_FATAL_FAILURE(start({"--rpm", "100", "--keys", "0.5:2", "--seconds", "30", "--log", log}));
+    ASSERT_TRUE(rideUntil([&] { return decoder->m_Time >= 2000 && !keypad.up.empty(); }, 15000));
+    EXPECT_TRUE(link->communicating());
+    EXPECT_NEAR(decoder->m_FlywheelRpm, 100, 1);
+    EXPECT_EQ(keypad.down, std::vector<int>{2});
+    EXPECT_EQ(keypad.up, std::vector<int>{2});
+    ASSERT_TRUE(rideUntil([&] { return decoder->m_BrakeCount > 100; }, 15000)) << "the brake never took a load";
+
+    // The simulator logs every command it receives; the last is the one the link sent last.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return link->serial()->txQueued() == 0; }));
+    uint32_t sent = link->serial()->bytesSent() / 3;
+    uint16_t last = link->commandBytes().value();
+    link.reset();
+    std::vector<int> values;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        values.clear();
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line)) values.push_back(std::stoi(line.substr(line.find(',') + 1)));
+        return values.size() >= sent;
+    })) << values.size() << " of " << sent << " commands arrived";
+    EXPECT_EQ(values.size(), sent);
+    EXPECT_EQ(values.back(), last);
+}
+
+TEST_F(RealTimeLoop, ASilentLineClearsCommunicatingAfterTheTimeout)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"--rpm", "90", "--silence", "1:1", "--seconds", "30"}));
+    link->setTimeout(300);
     uint32_t packets = 0, lastPacket = 0;
     auto track = [&] {
         if (decoder->m_PacketCount != packets) {
@@ -185,59 +416,65 @@ TEST_F(RideLoop, FiveSecondsOfSilenceClearCommunicating)
             lastPacket = clock.nowMs();
         }
     };
-    ASSERT_TRUE(rideUntil([&] { track(); return packets > 200 && link->communicating(); }, 10000));
-    // The line falls silent; the link stays communicating for 5 s after the last packet.
+    ASSERT_TRUE(rideUntil([&] { track(); return packets > 50 && link->communicating(); }, 10000));
     ASSERT_TRUE(rideUntil(
         [&] {
             track();
-            EXPECT_TRUE(link->communicating() || clock.nowMs() - lastPacket > 5000) << clock.nowMs() - lastPacket;
+            EXPECT_TRUE(link->communicating() || clock.nowMs() - lastPacket > 300) << clock.nowMs() - lastPacket;
             return !link->communicating();
         },
         10000));
-    EXPECT_GT(clock.nowMs() - lastPacket, 5000u);
-    // Cleared before the line speaks again (the simulator is silent for 5.6 s).
-    EXPECT_LT(clock.nowMs() - lastPacket, 5600u);
+    EXPECT_GT(clock.nowMs() - lastPacket, 300u);
     uint32_t silentAt = packets;
-    // The next packet sets it again.
-    ASSERT_TRUE(rideUntil([&] { track(); return packets > silentAt; }, 5000));
+    ASSERT_TRUE(rideUntil([&] { track(); return packets > silentAt; }, 10000));
     EXPECT_TRUE(link->communicating());
 }
 
-TEST(TrainerMonitor, ASteeperGradeAtTheSameCadenceGivesALargerCommand)
+TEST(TrainerMonitor, PrintsALineASecondAndThePacketCounts)
 {
     TempDir dir;
-    auto lastCommands = [&](const char* grade, std::string folder) {
-        ToolProcess sim("ergosim", {"--rpm", "80", "--seconds", "30"});
-        std::string device;
-        EXPECT_TRUE(sim.readLine(device)) << "build/tools/ergosim did not start";
-        ToolProcess monitor("trainer-monitor", {"--port", device, "--seconds", "8", "--grade", grade}, folder);
-        std::string line;
-        EXPECT_TRUE(monitor.readLine(line));
-        EXPECT_EQ(line, "t,mph,watts,rpm,hr,command,communicating");
-        std::vector<std::vector<std::string>> rows;
-        while (monitor.readLine(line, 15000) && line[0] != '#') {
-            std::vector<std::string> fields;
-            std::stringstream split(line);
-            std::string field;
-            while (std::getline(split, field, ',')) fields.push_back(field);
-            EXPECT_EQ(fields.size(), 7u) << line;
-            rows.push_back(fields);
+    ToolProcess sim("ergosim", {"--rpm", "80", "--seconds", "30"});
+    std::string device;
+    ASSERT_TRUE(sim.readLine(device)) << "build/tools/ergosim did not start";
+    ToolProcess monitor("trainer-monitor", {"--port", device, "--seconds", "2", "--grade", "2"}, dir.path());
+    std::string line;
+    ASSERT_TRUE(monitor.readLine(line));
+    EXPECT_EQ(line, "t,mph,watts,rpm,hr,command,communicating");
+
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::pair<std::string, double>> counts;
+    while (monitor.readLine(line, 15000)) {
+        std::vector<std::string> fields;
+        std::stringstream split(line[0] == '#' ? line.substr(2) : line);
+        std::string field;
+        while (std::getline(split, field, ',')) fields.push_back(field);
+        if (line[0] == '#') {
+            ASSERT_EQ(fields.size(), 2u) << line;
+            counts.emplace_back(fields[0], std::stod(fields[1]));
+            continue;
         }
-        EXPECT_GE(rows.size(), 7u);
-        if (rows.size() < 3) return 0.0;
-        const std::vector<std::string>& last = rows.back();
-        EXPECT_NEAR(std::stod(last[3]), 80, 2); // rpm
-        EXPECT_GT(std::stod(last[1]), 5);       // mph
-        EXPECT_GT(std::stod(last[2]), 0);       // watts
-        EXPECT_EQ(last[6], "1");
-        double sum = 0;
-        for (size_t i = rows.size() - 3; i < rows.size(); ++i) sum += std::stod(rows[i][5]);
-        return sum / 3;
-    };
-    std::string flat = dir.path() + "/flat", steep = dir.path() + "/steep";
-    ASSERT_TRUE(platform::sys::makeDirectory(flat));
-    ASSERT_TRUE(platform::sys::makeDirectory(steep));
-    double flatCommand = lastCommands("0", flat);
-    double steepCommand = lastCommands("5", steep);
-    EXPECT_GT(steepCommand, flatCommand + 100);
+        ASSERT_TRUE(counts.empty()) << "a ride line after the counts: " << line;
+        ASSERT_EQ(fields.size(), 7u) << line;
+        rows.push_back(fields);
+    }
+    EXPECT_EQ(WEXITSTATUS(monitor.wait()), 0);
+
+    ASSERT_GE(rows.size(), 1u);
+    EXPECT_LE(rows.size(), 2u);
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i][0], std::to_string(i + 1));
+    const std::vector<std::string>& last = rows.back();
+    EXPECT_GT(std::stod(last[1]), 5);   // mph
+    EXPECT_GT(std::stod(last[2]), 0);   // watts
+    EXPECT_GT(std::stod(last[3]), 40);  // rpm, still rising through its filter
+    EXPECT_GT(std::stod(last[5]), 0);   // command
+    EXPECT_EQ(last[6], "1");
+
+    std::vector<std::string> names;
+    for (const auto& [name, value] : counts) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"packets", "packets per second", "resyncs", "checksum errors",
+                                               "sync errors", "ring overflows"}));
+    ASSERT_EQ(counts.size(), 6u);
+    EXPECT_NEAR(counts[1].second, 200, 30); // the simulator's 200 a second
+    EXPECT_EQ(counts[3].second, 0);
+    EXPECT_EQ(counts[5].second, 0);
 }

@@ -38,17 +38,8 @@ TEST(FastTimer, StopsAndAverageCallsAreReported)
     CapturedOutput out;
     {
         fastTimer timer("pa_ft");
-        EXPECT_EQ(timer.getFrequency(), 1000000000);
-        EXPECT_EQ(timer.averageSeconds(), 0.0);
         timer.start();
         timer.stop();
-        timer.stop();
-        EXPECT_EQ(timer.getStops(), 2);
-        EXPECT_GE(timer.getTotal(), 0.0);
-        EXPECT_NEAR(timer.averageSeconds(), timer.getTotal() / 2, 1e-12);
-        EXPECT_GE(timer.elapsedSeconds(), 0.0);
-        EXPECT_GE(timer.elapsedMs(), 0);
-        timer.wait(0);
         timer.average();
         timer.average();
     }
@@ -66,6 +57,69 @@ TEST(FastTimer, StopsAndAverageCallsAreReported)
     }
     ASSERT_EQ(out.lines.size(), 2u);
     EXPECT_EQ(out.lines[0].rfind("Average dt = ", 0), 0u) << out.lines[0];
+}
+
+namespace {
+
+// The number in a report line: what follows `after`.
+double numberAfter(const std::string& line, const std::string& after)
+{
+    size_t at = line.find(after);
+    return at == std::string::npos ? -1.0 : std::stod(line.substr(at + after.size()));
+}
+
+} // namespace
+
+// The timer runs on the steady clock, which no test can stop: each interval it measures is held
+// between what its busy wait lasted at least and what a stopwatch around it saw at most.
+TEST(FastTimer, MeasuresIntervalsInSecondsAndReportsThemInMilliseconds)
+{
+    CapturedOutput out;
+    double total = 0, longest = 0;
+    {
+        fastTimer timer("ft");
+        EXPECT_EQ(timer.getFrequency(), 1000000000);
+        EXPECT_EQ(timer.averageSeconds(), 0.0);
+
+        platform::sys::Stopwatch first;
+        timer.start();
+        timer.wait(3);
+        timer.stop();
+        double firstSeconds = first.elapsedSeconds();
+        EXPECT_GE(timer.getTotal(), 0.003);
+        EXPECT_LE(timer.getTotal(), firstSeconds + 1e-9);
+
+        platform::sys::Stopwatch second;
+        timer.start();
+        timer.wait(6);
+        EXPECT_GE(timer.elapsedSeconds(), 0.006);
+        EXPECT_GE(timer.elapsedMs(), 6);
+        timer.stop();
+        double secondSeconds = second.elapsedSeconds();
+        EXPECT_EQ(timer.getStops(), 2);
+        EXPECT_GE(timer.getTotal(), 0.009);
+        EXPECT_LE(timer.getTotal(), firstSeconds + secondSeconds + 1e-9);
+        EXPECT_DOUBLE_EQ(timer.averageSeconds(), timer.getTotal() / 2);
+        total = timer.getTotal();
+
+        // Two intervals between calls of average(): at least 2 ms and at least 5 ms.
+        platform::sys::Stopwatch intervals;
+        timer.average();
+        timer.wait(2);
+        timer.average();
+        timer.wait(5);
+        timer.average();
+        longest = intervals.elapsedMs();
+    }
+    ASSERT_EQ(out.lines.size(), 4u);
+    EXPECT_NEAR(numberAfter(out.lines[0], "Average dt = "), total * 1000 / 2, 1e-6);
+    double mean = numberAfter(out.lines[1], "calls to average() is ");
+    double min = numberAfter(out.lines[2], "calls to average() is ");
+    double max = numberAfter(out.lines[3], "calls to average() is ");
+    EXPECT_GE(min, 2.0);
+    EXPECT_GE(max, 5.0);
+    EXPECT_LE(min + max, longest + 1e-4);
+    EXPECT_NEAR(mean, (min + max) / 2, 1e-4);
 }
 
 TEST(AverageTimer, UnusedTimerReportsUpdateNotCalled)

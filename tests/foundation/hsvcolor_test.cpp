@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 TEST(HsvColor, PrimariesGreyAndBack)
 {
     struct Case {
@@ -48,7 +46,12 @@ TEST(HsvColor, HueArithmetic)
     HsvColor c(0xFFFF00FFu); // hue 5
     EXPECT_FLOAT_EQ(c.RotateHue(4.0f), 3.0f);
     EXPECT_FLOAT_EQ(c.RotateHue(-5.0f), 4.0f);
-    EXPECT_FLOAT_EQ(c.RotateHue(3.0e9f), std::fmod(4.0f + 3.0e9f, 6.0f)); // no endless loop
+    // Huge turns end at once. Floats step by 256 up there, so 1 + 3000000512 is 3000000512 =
+    // 500000085 x 6 + 2, and 1 - 3000000512 is -3000000512 = -500000086 x 6 + 4.
+    c.SetHue(1.0f);
+    EXPECT_FLOAT_EQ(c.RotateHue(3000000512.0f), 2.0f);
+    c.SetHue(1.0f);
+    EXPECT_FLOAT_EQ(c.RotateHue(-3000000512.0f), 4.0f);
     EXPECT_FLOAT_EQ(c.SetHue(-1.0f), 5.0f);
     EXPECT_FLOAT_EQ(c.SetHue(13.0f), 1.0f);
 

@@ -173,15 +173,38 @@ TEST(IniFile, NumbersAreWrittenAndReadInTheirFormats)
     EXPECT_EQ(values.GetUnsigned("v", "neg", 5, false), 4294967295u);
 }
 
+namespace {
+
+// The process in a locale whose decimal mark is a comma while it lives (scripts/install-deps
+// makes de_DE.UTF-8); name() is empty when none is installed.
+class CommaLocale {
+public:
+    CommaLocale() : m_previous(std::setlocale(LC_ALL, nullptr))
+    {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "nl_NL.utf8"}) {
+            if (std::setlocale(LC_ALL, name) && std::string(std::localeconv()->decimal_point) == ",") {
+                m_name = name;
+                return;
+            }
+        }
+        std::setlocale(LC_ALL, m_previous.c_str());
+    }
+    ~CommaLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
+    const std::string& name() const { return m_name; }
+
+private:
+    std::string m_previous;
+    std::string m_name;
+};
+
+} // namespace
+
 TEST(IniFile, NumbersIgnoreTheProcessLocale)
 {
-    // A locale whose decimal mark is a comma shows the fault, when one is installed; the C.UTF-8
-    // locale that every system has still checks that switching locales changes nothing.
-    std::string previous = std::setlocale(LC_ALL, nullptr);
-    const char* used = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "C.UTF-8"})
-        if ((used = std::setlocale(LC_ALL, name))) break;
-    RecordProperty("locale", used ? used : "C");
+    CommaLocale comma;
+    if (comma.name().empty()) GTEST_SKIP() << "no locale with a decimal comma is installed (scripts/install-deps makes one)";
+    RecordProperty("locale", comma.name());
+    ASSERT_EQ(std::to_string(0.5), "0,500000") << "the locale is in force";
 
     TempDir dir;
     Ini ini("l.ini");
@@ -191,7 +214,6 @@ TEST(IniFile, NumbersIgnoreTheProcessLocale)
     EXPECT_FLOAT_EQ(ini.GetFloat("s", "half", "0", false), 0.5f);
     EXPECT_FLOAT_EQ(ini.GetFloat("s", "missing", 0.25f), 0.25f);
     EXPECT_NE(dir.read("l.ini").find("missing=0.250000"), std::string::npos);
-    std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST(IniFile, ReadsAreCutTo255Characters)

@@ -452,11 +452,10 @@ TEST(UtilsTime, BusyWaitFollowsTheProgramClock)
 TEST(UtilsRandom, RandomFloatUsesTheProjectGenerator)
 {
     sys::seedRandom(7);
-    sys::Random reference(7);
+    // Seed 7 draws 61, 17422 and 15215 first: 2 + 3 x 61 / 32767 = 2.005585, and so on.
+    for (float expected : {2.005585f, 3.595080f, 3.393017f}) EXPECT_NEAR(randomFloat(2.0f, 5.0f), expected, 1e-5f);
     for (int i = 0; i < 100; ++i) {
-        float expected = 2.0f + float(reference.next()) / 32767.0f * (5.0f - 2.0f);
         float got = randomFloat(2.0f, 5.0f);
-        EXPECT_FLOAT_EQ(got, expected);
         EXPECT_GE(got, 2.0f);
         EXPECT_LE(got, 5.0f);
     }

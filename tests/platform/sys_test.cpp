@@ -40,15 +40,25 @@ TEST(Clock, DifferencesSurviveTheWrap)
     EXPECT_EQ(uint32_t(nowMs() - then), 0x20u);
 }
 
-TEST(Clock, ScopedClockRestoresTheSystemClock)
+TEST(Clock, ScopedClocksRestoreTheClockTheyReplacedInnermostFirst)
 {
+    Clock* system = &currentClock();
     {
-        FakeClock fake(5);
-        ScopedClock installed(fake);
-        EXPECT_EQ(&currentClock(), &fake);
+        FakeClock outer(5);
+        ScopedClock installedOuter(outer);
+        ASSERT_EQ(&currentClock(), &outer);
+        {
+            FakeClock inner(900);
+            ScopedClock installedInner(inner);
+            ASSERT_EQ(&currentClock(), &inner);
+            EXPECT_EQ(nowMs(), 900u);
+        }
+        // Compared before it is used: a clock left installed would be gone by now.
+        ASSERT_EQ(&currentClock(), &outer);
+        EXPECT_EQ(nowMs(), 5u);
     }
-    FakeClock probe;
-    EXPECT_NE(&currentClock(), &probe);
+    ASSERT_EQ(&currentClock(), system);
+    // The system clock runs.
     uint32_t a = nowMs();
     uint32_t b = nowMs();
     EXPECT_LE(uint32_t(b - a), 1000u);

@@ -284,6 +284,7 @@ TEST_F(DecoderRig, TheWorkedCaseOnTheFlat)
     EXPECT_NEAR(decoder->m_Rpm, 100, 1);
     EXPECT_NEAR(decoder->m_Speed, 27.67, 0.2);
     EXPECT_NEAR(decoder->m_Watts, 430, 5);
+    const float calories = decoder->m_Calories;
     int low = 1023, high = 0;
     for (int i = 0; i < 400; ++i) {
         ride(1);
@@ -295,7 +296,8 @@ TEST_F(DecoderRig, TheWorkedCaseOnTheFlat)
     EXPECT_NEAR((low + high) / 2.0, 468, 4);
     EXPECT_GT(decoder->m_Miles, 0.29f);
     EXPECT_NEAR(decoder->m_Time, 42000u, 10);
-    EXPECT_GT(decoder->m_Calories, 0);
+    // 2 s at 429.5 W are 859 J of work; at 26 % efficiency 859 / 4186 / 0.26 = 0.789 kcal.
+    EXPECT_NEAR(decoder->m_Calories - calories, 0.789, 0.01);
     EXPECT_NEAR(decoder->m_WattsPerKg, decoder->m_Watts / (150 * 0.4535970244035199), 1e-3);
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -167,6 +168,9 @@ TEST_F(PhysicsTest, LookupAtTheTableRows)
     double a110 = Physics::LookupAmps(110, 300);
     EXPECT_NEAR(Physics::LookupAmps(105, 300), (a100 + a110) / 2, 1e-12);
     EXPECT_LT(a110, a100); // a faster brake needs less current for the same power
+    // And back: a table entry, and half way between the rows 100 and 110.
+    EXPECT_DOUBLE_EQ(Physics::LookupWatts(100, 1.0), 245.313);
+    EXPECT_DOUBLE_EQ(Physics::LookupWatts(105, 1.0), (245.313 + 260.73) / 2);
 }
 
 TEST_F(PhysicsTest, LookupAtLowSpeed)
@@ -373,22 +377,113 @@ TEST_F(PhysicsTest, FormulaModesFollowTheirCurves)
     EXPECT_THROW(step(bad, 100, 0), fatalError);
 }
 
-TEST_F(PhysicsTest, WingateSetupAndSmallOperations)
+TEST_F(PhysicsTest, TheWingateSetupHalvesTheAccelerationFilterAndClearsIt)
+{
+    // From 60 to 61 rpm in one packet at 93 inches: dv = pi x 93 / 720 = 0.40579 ft/s, a raw
+    // acceleration of 81.158 ft/s^2, of which the filter passes 1/k, times the gain of 0.65.
+    struct Case {
+        bool wingate;
+        double accel; // after the step
+    };
+    for (const Case& c : {Case{false, 81.1578 / 70 * 0.65}, Case{true, 81.1578 / 35 * 0.65}}) {
+        SCOPED_TRACE(c.wingate ? "Wingate" : "road");
+        Physics ph(bike.get(), 150, 1.0);
+        if (c.wingate)
+            ph.SetupWingate();
+        ride(ph, 60, 10);
+        EXPECT_EQ(ph.GetAccel(), 0);
+        ride(ph, 61, 1);
+        EXPECT_NEAR(ph.GetAccel(), c.accel, 1e-4);
+    }
+
+    // Set up in the middle of a ride, the filter forgets what it held.
+    Physics ph(bike.get(), 150, 1.0);
+    ride(ph, 60, 10);
+    ride(ph, 61, 1);
+    ASSERT_GT(ph.GetAccel(), 0.5);
+    ph.SetupWingate();
+    ride(ph, 61, 1);
+    EXPECT_EQ(ph.GetAccel(), 0);
+}
+
+TEST_F(PhysicsTest, CommandFromAmpsIsClampedAtBothEnds)
+{
+    struct Case {
+        double amps;
+        uint16_t command;
+    };
+    for (const Case& c : {Case{-1.0, 0}, Case{0.0, 0}, Case{1.0, 341}, Case{1.5, 512}, // 511.5 rounds up
+                          Case{3.0, 1023}, Case{3.01, 1023}, Case{5.0, 1023}})
+        EXPECT_EQ(Physics::CommandFromAmps(c.amps), c.command) << c.amps;
+}
+
+TEST_F(PhysicsTest, GradeStepsStopAtTwentyFiveUpAndTenDown)
 {
     Physics ph(bike.get(), 150, 1.0);
-    ph.SetupWingate();
-    ride(ph, 100, 10);
-    EXPECT_EQ(Physics::CommandFromAmps(1.0), 341);
-    EXPECT_EQ(Physics::CommandFromAmps(5.0), 1023);
-    EXPECT_EQ(Physics::CommandFromAmps(-1.0), 0);
-    ph.m_Grade = 24.95;
-    ph.GradeUp();
-    EXPECT_EQ(ph.m_Grade, 25);
-    ph.m_Grade = -9.95;
-    ph.GradeDown();
-    EXPECT_EQ(ph.m_Grade, -10);
-    EXPECT_DOUBLE_EQ(Physics::LookupWatts(100, 1.0), 245.313);
-    EXPECT_DOUBLE_EQ(Physics::LookupWatts(105, 1.0), (245.313 + 260.73) / 2);
+    struct Case {
+        double from;
+        bool up;
+        double to;
+    };
+    for (const Case& c : {Case{1.0, true, 1.1}, Case{1.0, false, 0.9}, Case{24.95, true, 25}, Case{25, true, 25},
+                          Case{-9.95, false, -10}, Case{-10, false, -10}}) {
+        ph.m_Grade = c.from;
+        c.up ? ph.GradeUp() : ph.GradeDown();
+        EXPECT_DOUBLE_EQ(ph.m_Grade, c.to) << c.from << (c.up ? " up" : " down");
+    }
+}
+
+TEST_F(PhysicsTest, CaloriesAreTheWorkAtTwentySixPercentEfficiency)
+{
+    // 200 W for 60 s is 12000 J, 2.8667 kcal of work; the body burns 2.8667 / 0.26 = 11.0258 kcal
+    // for it. The first packet only measures.
+    Physics ph(bike.get(), 150, 1.0);
+    ph.SetErgo(200);
+    ride(ph, 90, 200 * 60 + 1);
+    EXPECT_NEAR(ph.GetKcal(), 11.0258, 1e-4);
+
+    // Without crank pulses nothing is counted, even while the flywheel turns.
+    for (int i = 0; i < 200; ++i) {
+        ph.m_RawRpm = 90;
+        ph.m_CrankRpm = 0;
+        ph.m_MeasuredCount = ph.m_Command;
+        ph.Update();
+    }
+    EXPECT_NEAR(ph.GetKcal(), 11.0258, 1e-4);
+}
+
+TEST_F(PhysicsTest, AStalledBrakeDrivesTheCommandToItsLimitsAndNoFurther)
+{
+    // The brake current stuck at 0 A or at 3 A whatever is commanded: the current loop's output
+    // saturates at 3 A or 0 A and stays there however long the error lasts. At the top the
+    // command filter approaches 1023 from below (the command is cut to 1022); with the dither on,
+    // it swings the one count left to it.
+    struct Case {
+        uint16_t stuckAt;
+        bool dither;
+        int low, high; // of the command in the last second
+    };
+    for (const Case& c : {Case{0, true, 1021, 1023}, Case{1023, true, 0, 0}, Case{0, false, 1022, 1022},
+                          Case{1023, false, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "stuck at " << c.stuckAt << (c.dither ? ", dither" : ""));
+        dir.write("physics.ini", c.dither ? "" : "[options]\ndegauss=false\n");
+        Physics ph(bike.get(), 150, 1.0);
+        ride(ph, 100, 200 * 5);
+        ASSERT_NEAR(ph.m_Command, 468, 40);
+        int highest = 0, low = 1023, high = 0;
+        for (int i = 0; i < 200 * 10; ++i) {
+            step(ph, 100, c.stuckAt);
+            clock.advance(5);
+            highest = std::max<int>(highest, ph.m_Command);
+            if (i >= 200 * 9) {
+                low = std::min<int>(low, ph.m_Command);
+                high = std::max<int>(high, ph.m_Command);
+            }
+        }
+        EXPECT_LE(highest, 1023);
+        EXPECT_EQ(low, c.low);
+        EXPECT_EQ(high, c.high);
+    }
 }
 
 TEST_F(PhysicsTest, ReversalStepPushesAgainstAChangeOfDirection)

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <thread>
 
@@ -183,57 +185,78 @@ TEST_F(SerialPty, AFullTransmitRingDropsNewBytesAndCountsThem)
 TEST_F(SerialPty, FlushEmptiesBothRingsWhileBytesArrive)
 {
     Serial s(pty.slavePath().c_str(), "38400");
+
+    // Receive side: a device streams a counting pattern (modulo 100) in small bursts, and is
+    // stopped before the flush, so nothing new arrives after it; what was on its way is either in
+    // the driver, which the flush empties, or the one chunk the receiver had read, which may
+    // still land. It sends fewer bytes than the ring holds, so none are dropped while the test
+    // does not read.
     std::atomic<bool> stop{false};
-    std::atomic<int> last{-1};
-    // The device streams a counting pattern (modulo 251) in small bursts.
     std::thread device([&] {
         uint8_t v = 0;
-        while (!stop) {
+        for (size_t sent = 0; !stop && sent < 900; sent += 16) {
             uint8_t chunk[16];
             for (uint8_t& b : chunk) {
                 b = v;
-                v = uint8_t((v + 1) % 251);
+                v = uint8_t((v + 1) % 100);
             }
             if (!pty.writeAll(chunk, sizeof chunk)) break;
-            last = chunk[sizeof chunk - 1];
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
     });
-
-    ASSERT_TRUE(waitUntil([&] { return s.rxQueued() >= 300; }));
-    s.flush();
-    // At most the one chunk the receiver had read before the flush can come in after it.
-    EXPECT_LE(s.rxQueued(), 128 + 16);
-
-    // Transmit side: bytes queued before the flush are either sent already or dropped, never
-    // mixed into what follows.
-    std::vector<uint8_t> before(600);
-    for (size_t i = 0; i < before.size(); ++i) before[i] = uint8_t(0x80 | (i % 100));
-    s.write(before.data(), int(before.size()));
-    s.flush();
-    const uint8_t after[] = {'X', 'Y', 'Z'};
-    s.write(after, 3);
-
-    // Keep reading while the device goes on, then stop it.
-    std::vector<uint8_t> received;
-    ASSERT_TRUE(waitUntil([&] {
-        std::vector<uint8_t> got = readAll(s);
-        received.insert(received.end(), got.begin(), got.end());
-        return received.size() > 2000;
-    }));
+    bool queued = waitUntil([&] { return s.rxQueued() >= 300; });
     stop = true;
     device.join();
+    ASSERT_TRUE(queued);
+    s.flush();
+    EXPECT_LE(s.rxQueued(), 128);
+    EXPECT_EQ(s.rxDropped(), 0u);
+
+    // Then the test plays the device itself, with the first pattern's leftovers still in the
+    // receiver's hands: bursts of a second pattern (from 128 on, to tell its bytes from the first
+    // ones), each waited for before the next so the ring never fills, and one flush with a burst
+    // just sent. On the transmit side, bytes queued before that flush are either sent already or
+    // dropped, never mixed into what follows.
+    std::vector<uint8_t> before(600);
+    for (size_t i = 0; i < before.size(); ++i) before[i] = uint8_t(0x80 | (i % 100));
+    const uint8_t after[] = {'X', 'Y', 'Z'};
+    std::vector<uint8_t> received;
+    uint8_t v = 0, lastSent = 0;
+    for (int i = 0; i < 40; ++i) {
+        uint8_t burst[64];
+        for (uint8_t& b : burst) {
+            b = uint8_t(128 + v);
+            v = uint8_t((v + 1) % 100);
+        }
+        lastSent = burst[sizeof burst - 1];
+        uint32_t arrived = s.bytesReceived();
+        ASSERT_TRUE(pty.writeAll(burst, sizeof burst));
+        if (i == 20) {
+            s.write(before.data(), int(before.size()));
+            s.flush();
+            s.write(after, 3);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return s.bytesReceived() - arrived >= sizeof burst; }));
+        }
+        std::vector<uint8_t> got = readAll(s);
+        received.insert(received.end(), got.begin(), got.end());
+    }
     ASSERT_TRUE(waitUntil([&] {
         std::vector<uint8_t> got = readAll(s);
         received.insert(received.end(), got.begin(), got.end());
-        return received.back() == last;
+        return !received.empty() && received.back() == lastSent;
     }));
     EXPECT_EQ(s.rxDropped(), 0u);
-    // After the flush the pattern runs on with at most one gap: the bytes the driver dropped.
+    // At most the chunk of the first pattern the receiver held comes first. The second runs on
+    // with at most one gap: the bytes the flush dropped.
+    auto second = std::find_if(received.begin(), received.end(), [](uint8_t b) { return b >= 128; });
+    EXPECT_LE(second - received.begin(), 128);
+    EXPECT_TRUE(std::all_of(second, received.end(), [](uint8_t b) { return b >= 128; }));
     int gaps = 0;
-    for (size_t i = 1; i < received.size(); ++i)
-        if (received[i] != (received[i - 1] + 1) % 251) ++gaps;
+    for (auto i = second + 1; i < received.end(); ++i)
+        if (*i - 128 != (*(i - 1) - 128 + 1) % 100) ++gaps;
     EXPECT_LE(gaps, 1);
+    EXPECT_GE(received.end() - second, 19 * 64); // the bursts after the flush, at least
 
     std::vector<uint8_t> line;
     ASSERT_TRUE(waitUntil([&] {

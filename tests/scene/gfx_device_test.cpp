@@ -702,43 +702,57 @@ std::vector<uint8_t> dxt1Block()
 
 } // namespace
 
-TEST_F(DeviceTest, DxtTexturesDecodeOnTheGpuAndInSoftware)
+namespace {
+
+// A DXT1 texture drawn, replaced as a whole block and drawn again by a device.
+void checkDxt(Device& d)
 {
-    for (bool software : {false, true}) {
-        Device::Options options;
-        options.softwareDxt = software;
-        auto d = Device::create(*context(), kWidth, kHeight, options);
-        ASSERT_NE(d, nullptr);
-        if (!software && !d->compressedTexturesInHardware()) {
-            continue; // no S3TC here: the software path below covers it
-        }
-        textured2D(*d);
-        Image image;
-        image.format = Format::DXT1;
-        image.levels.push_back({4, 4, dxt1Block()});
-        auto tex = d->createTextureFromImage(image, 1);
-        ASSERT_NE(tex, nullptr);
-        EXPECT_EQ(tex->format(), Format::DXT1);
-        d->setTexture(0, tex);
-        d->clear(clearflags::Target, 0xFF000000, 1.0f);
-        drawTexturedRect(*d, 0, 0, 4, 4);
-        EXPECT_EQ(d->readPixel(0, 0), 0xFFFF0000u) << "software " << software;
-        EXPECT_EQ(d->readPixel(1, 3), 0xFFFF0000u);
-        EXPECT_EQ(d->readPixel(2, 0), 0xFF0000FFu);
-        EXPECT_EQ(d->readPixel(3, 3), 0xFF0000FFu);
-        // Whole blocks can be replaced; partial ones and other formats cannot.
-        std::vector<uint8_t> swapped = dxt1Block();
-        std::swap(swapped[0], swapped[2]);
-        std::swap(swapped[1], swapped[3]);
-        EXPECT_EQ(tex->upload(swapped.data(), Format::DXT1, 8, nullptr, 0), kOk);
-        Rect part{0, 0, 2, 2};
-        EXPECT_EQ(tex->upload(swapped.data(), Format::DXT1, 8, &part, 0), kInvalidCall);
-        uint32_t argb = 0xFFFFFFFF;
-        EXPECT_EQ(tex->upload(&argb, Format::A8R8G8B8, 4, &part, 0), kInvalidCall);
-        drawTexturedRect(*d, 0, 0, 4, 4);
-        EXPECT_EQ(d->readPixel(0, 0), 0xFF0000FFu) << "software " << software;
-        EXPECT_EQ(d->readPixel(3, 3), 0xFFFF0000u);
-    }
+    textured2D(d);
+    Image image;
+    image.format = Format::DXT1;
+    image.levels.push_back({4, 4, dxt1Block()});
+    auto tex = d.createTextureFromImage(image, 1);
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->format(), Format::DXT1);
+    d.setTexture(0, tex);
+    d.clear(clearflags::Target, 0xFF000000, 1.0f);
+    drawTexturedRect(d, 0, 0, 4, 4);
+    EXPECT_EQ(d.readPixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(d.readPixel(1, 3), 0xFFFF0000u);
+    EXPECT_EQ(d.readPixel(2, 0), 0xFF0000FFu);
+    EXPECT_EQ(d.readPixel(3, 3), 0xFF0000FFu);
+    // Whole blocks can be replaced; partial ones and other formats cannot.
+    std::vector<uint8_t> swapped = dxt1Block();
+    std::swap(swapped[0], swapped[2]);
+    std::swap(swapped[1], swapped[3]);
+    EXPECT_EQ(tex->upload(swapped.data(), Format::DXT1, 8, nullptr, 0), kOk);
+    Rect part{0, 0, 2, 2};
+    EXPECT_EQ(tex->upload(swapped.data(), Format::DXT1, 8, &part, 0), kInvalidCall);
+    uint32_t argb = 0xFFFFFFFF;
+    EXPECT_EQ(tex->upload(&argb, Format::A8R8G8B8, 4, &part, 0), kInvalidCall);
+    drawTexturedRect(d, 0, 0, 4, 4);
+    EXPECT_EQ(d.readPixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(d.readPixel(3, 3), 0xFFFF0000u);
+}
+
+} // namespace
+
+TEST_F(DeviceTest, DxtTexturesDecodeInSoftware)
+{
+    Device::Options options;
+    options.softwareDxt = true;
+    auto d = Device::create(*context(), kWidth, kHeight, options);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->compressedTexturesInHardware());
+    checkDxt(*d);
+}
+
+TEST_F(DeviceTest, DxtTexturesDecodeOnTheGpu)
+{
+    auto d = Device::create(*context(), kWidth, kHeight, Device::Options{});
+    ASSERT_NE(d, nullptr);
+    if (!d->compressedTexturesInHardware()) GTEST_SKIP() << "the OpenGL driver offers no S3TC";
+    checkDxt(*d);
 }
 
 TEST_F(DeviceTest, TexturesFromImagesTakeTheirLevelsOrMakeThem)

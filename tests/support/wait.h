@@ -19,4 +19,17 @@ bool waitUntil(Condition condition, int timeoutMs = 5000)
     return true;
 }
 
+// The same for waits of microseconds, thousands of times in a test (a port's worker taking the
+// bytes of one packet): gives up the processor between polls instead of sleeping a millisecond.
+template <class Condition>
+bool spinUntil(Condition condition, int timeoutMs = 5000)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 } // namespace testsupport
