@@ -4,12 +4,15 @@
 #include "platform/serial/device.h"
 #include "platform/serial/pty.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/console.h"
 #include "platform/sys/oserror.h"
 #include "platform/ui/messagebox.h"
 #include "support/tempdir.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -324,4 +327,33 @@ TEST_F(SerialPty, TextHelpers)
     EXPECT_EQ(Serial::lineErrorText(Serial::kLineBreak | Serial::kLineFrame), std::string("Frame Error"));
     EXPECT_EQ(Serial::lineErrorText(Serial::kLineParity | Serial::kLineBreak), std::string("RX Parity Error"));
     EXPECT_EQ(s.lineErrorFlags(), 0); // a pseudo-terminal has no line errors
+}
+
+TEST_F(SerialPty, ConsoleCaptureWritesWhatArrivesUntilEscOrTheConsoleEnds)
+{
+    Serial s(pty.slavePath().c_str(), "38400");
+    std::string sent;
+    for (int n = 0; n < 300; ++n) sent += static_cast<char>(n * 7); // every byte value kind, NUL too
+    ASSERT_TRUE(pty.writeAll(sent.data(), sent.size()));
+    ASSERT_TRUE(waitUntil([&] { return s.bytesReceived() == sent.size(); }));
+
+    int console[2];
+    ASSERT_EQ(::pipe(console), 0);
+    ASSERT_EQ(::write(console[1], "q\x1b", 2), 2); // another key first: only Esc ends it
+    {
+        platform::sys::ConsoleKeys keys(console[0]);
+        EXPECT_EQ(s.captureToFile(keys), long(sent.size()));
+        EXPECT_FALSE(keys.ended());
+    }
+    EXPECT_EQ(dir.read("ht.txt"), sent);
+
+    ::close(console[1]); // the console's input ends: so does a capture
+    platform::sys::ConsoleKeys ended(console[0]);
+    EXPECT_EQ(s.captureToFile(ended, "quiet.txt"), 0);
+    EXPECT_TRUE(dir.exists("quiet.txt"));
+    EXPECT_EQ(s.captureToFile(ended, "no/such/folder/x.txt"), -1);
+    s.close(0);
+    EXPECT_EQ(s.captureToFile(ended, "closed.txt"), -1);
+    EXPECT_FALSE(dir.exists("closed.txt"));
+    ::close(console[0]);
 }
