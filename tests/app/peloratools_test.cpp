@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <regex>
 #include <string>
 
@@ -13,15 +15,17 @@ using testsupport::TempDir;
 
 namespace {
 
-// A clock that moves a millisecond each time it is read, so a busy wait ends.
-class TickingClock : public platform::sys::Clock {
+// A clock that runs on the processor time this process uses, so a busy wait of n of its
+// milliseconds costs n milliseconds of processor time, however busy the machine is.
+class ProcessorClock : public platform::sys::Clock {
 public:
-    uint32_t nowMs() override { return ++m_now; }
-    void sleepMs(uint32_t ms) override { m_now += ms; }
-    uint32_t reads() const { return m_now; }
-
-private:
-    uint32_t m_now = 0;
+    uint32_t nowMs() override
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<uint32_t>(t.tv_sec * 1000 + t.tv_nsec / 1000000);
+    }
+    void sleepMs(uint32_t) override {}
 };
 
 // A clock whose sleep is the time in which the machine's processor times move on: it writes the
@@ -55,19 +59,22 @@ TEST(PeloraTools, TestFileLines)
 TEST(PeloraTools, BusyWaitMeasurementIsLogged)
 {
     TempDir dir;
-    TickingClock clock;
+    ProcessorClock clock;
     platform::sys::ScopedClock installed(clock);
     {
         Logger log("tools.log");
         measureBusyWait(40, log);
     }
-    EXPECT_GE(clock.reads(), 41u); // it waited on the program's clock
     std::regex expected("cpu time used while waiting  40 ms:\n   kernel = (\\d+)\n   user = (\\d+)\n"
                         "   total = (\\d+)\n");
     std::smatch m;
     std::string text = dir.read("tools.log");
     ASSERT_TRUE(std::regex_match(text, m, expected)) << text;
-    EXPECT_EQ(std::stol(m[3]), std::stol(m[1]) + std::stol(m[2]));
+    long kernel = std::stol(m[1]), user = std::stol(m[2]), total = std::stol(m[3]);
+    EXPECT_EQ(total, kernel + user);
+    // The wait spun 40 ms of processor time; the log tells it in milliseconds.
+    EXPECT_GE(total, 39);
+    EXPECT_LE(total, 60);
 }
 
 TEST(PeloraTools, ProcessorLoadOverTheInterval)

@@ -134,6 +134,7 @@ TEST(LineRewriters, RewriteInPlace)
              {"toCrLf", toCrLf, "one\ntwo\r\n\nlast", "one\r\ntwo\r\n\r\nlast\r\n"},
              {"toCrLf", toCrLf, "", ""},
              {"toCrLf", toCrLf, "a\rb\n", "a\rb\r\n"}, // a lone CR is not a line end
+             {"toCrLf", toCrLf, "cut\r", "cut\r\n"},      // a line end cut short is completed
              {"reverseLines", reverseLines, "1\n2\r\n3", "3\n2\n1\n"},
              {"reverseLines", reverseLines, "only\n", "only\n"},
              {"reverseLines", reverseLines, "a\n\nb\n", "b\n\na\n"},

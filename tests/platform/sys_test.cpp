@@ -274,6 +274,7 @@ TEST(Files, RemoveTreeRefusesALinkOrAFileAsItsPath)
     dir.write("plain.txt", "y");
 
     EXPECT_FALSE(removeTree("link"));
+    EXPECT_FALSE(removeTree("link/")); // a trailing separator would have the system follow it
     EXPECT_FALSE(removeTree("plain.txt"));
     EXPECT_FALSE(removeTree("missing"));
     EXPECT_EQ(dir.read("real/inside.txt"), "x");

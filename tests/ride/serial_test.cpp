@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -333,24 +334,41 @@ TEST_F(SerialPty, ConsoleCaptureWritesWhatArrivesUntilEscOrTheConsoleEnds)
 {
     Serial s(pty.slavePath().c_str(), "38400");
     std::string sent;
-    for (int n = 0; n < 300; ++n) sent += static_cast<char>(n * 7); // every byte value kind, NUL too
-    ASSERT_TRUE(pty.writeAll(sent.data(), sent.size()));
-    ASSERT_TRUE(waitUntil([&] { return s.bytesReceived() == sent.size(); }));
-
+    for (int n = 0; n < 600; ++n) sent += static_cast<char>(n * 7); // every kind of byte, NUL too
     int console[2];
     ASSERT_EQ(::pipe(console), 0);
-    ASSERT_EQ(::write(console[1], "q\x1b", 2), 2); // another key first: only Esc ends it
-    {
+    auto consumed = [&](size_t count) {
+        return waitUntil([&] { return s.bytesReceived() == count && s.rxQueued() == 0; });
+    };
+    auto keyTaken = [&] {
+        return waitUntil([&] {
+            int waiting = 0;
+            return ::ioctl(console[0], FIONREAD, &waiting) == 0 && waiting == 0;
+        });
+    };
+
+    long captured = -2;
+    std::thread capture([&] {
         platform::sys::ConsoleKeys keys(console[0]);
-        EXPECT_EQ(s.captureToFile(keys), long(sent.size()));
-        EXPECT_FALSE(keys.ended());
-    }
+        captured = s.captureToFile(keys);
+    });
+    // Expectations only until the join: the capture thread must be joined whatever happens.
+    EXPECT_TRUE(pty.writeAll(sent.data(), 300));
+    EXPECT_TRUE(consumed(300));
+    EXPECT_EQ(::write(console[1], "q", 1), 1); // another key: the capture goes on
+    EXPECT_TRUE(keyTaken());
+    EXPECT_TRUE(pty.writeAll(sent.data() + 300, 300));
+    EXPECT_TRUE(consumed(600));
+    EXPECT_EQ(::write(console[1], "\x1b", 1), 1);
+    capture.join();
+    EXPECT_EQ(captured, long(sent.size()));
     EXPECT_EQ(dir.read("ht.txt"), sent);
 
     ::close(console[1]); // the console's input ends: so does a capture
     platform::sys::ConsoleKeys ended(console[0]);
     EXPECT_EQ(s.captureToFile(ended, "quiet.txt"), 0);
     EXPECT_TRUE(dir.exists("quiet.txt"));
+    EXPECT_TRUE(ended.ended());
     EXPECT_EQ(s.captureToFile(ended, "no/such/folder/x.txt"), -1);
     s.close(0);
     EXPECT_EQ(s.captureToFile(ended, "closed.txt"), -1);
