@@ -2,6 +2,7 @@
 
 #include "platform/sys/endian.h"
 #include "platform/sys/files.h"
+#include "platform/sys/random.h"
 
 #include <array>
 #include <cstdio>
@@ -81,6 +82,36 @@ void CRF::Crypt(void* data, size_t length)
     m_j = j;
 }
 
+bool CRF::MakePrefix()
+{
+    unsigned char fresh[kPrefixSize];
+    do {
+        if (!platform::sys::systemRandomBytes(fresh, 1)) return false;
+    } while (fresh[0] == 0);
+    if (!platform::sys::systemRandomBytes(fresh + 1, kPrefixSize - 1)) return false;
+    std::memcpy(m_prefix, fresh, kPrefixSize);
+    return true;
+}
+
+bool CRF::SetPassword(unsigned char* prefix, std::string_view password)
+{
+    if (password.empty()) return false;
+    if (prefix[0] == 0) {
+        if (!MakePrefix()) return false;
+        std::memcpy(prefix, m_prefix, kPrefixSize);
+    } else {
+        std::memcpy(m_prefix, prefix, kPrefixSize);
+    }
+    unsigned char key[256];
+    std::memcpy(key, m_prefix, kPrefixSize);
+    for (size_t n = kPrefixSize; n < sizeof key; ++n) {
+        key[n] = static_cast<unsigned char>(password[(n - kPrefixSize) % password.size()]);
+    }
+    SetKey(key, sizeof key);
+    explicit_bzero(key, sizeof key);
+    return true;
+}
+
 void CRF::Rewind(int count)
 {
     for (int n = 0; n < count; ++n) {
@@ -140,4 +171,19 @@ bool CRF::PopState()
     SetState(stack.back().data());
     stack.pop_back();
     return true;
+}
+
+int cryptFileInPlace(std::string_view path)
+{
+    std::string contents;
+    if (!platform::sys::readFile(path, contents)) return 1;
+    CRF crf(false);
+    crf.SetDefaultKey();
+    crf.Crypt(contents.data(), contents.size());
+    switch (platform::sys::replaceFileAtomic(path, contents)) {
+    case platform::sys::AtomicWrite::Done: return 0;
+    case platform::sys::AtomicWrite::WriteFailed: return 2;
+    case platform::sys::AtomicWrite::RenameFailed: return 3;
+    }
+    return 2;
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 class CRF {
 public:
@@ -25,6 +26,19 @@ public:
     void SetKey(const unsigned char* key, size_t length);
     // XORs each byte in place with the next keystream byte; nothing when disabled.
     void Crypt(void* bytes, size_t length);
+
+    // Password mode. The key is the 7-byte prefix followed by the password repeated to fill 256
+    // bytes. A prefix whose first byte is 0 asks for a new one (MakePrefix), which is copied back
+    // into `prefix` for the caller to store beside the data: it is a salt, not a secret, and the
+    // same prefix and password key the cipher the same way again. Neither the password nor the key
+    // is kept. False, with the cipher left as it was, for an empty password or when no prefix
+    // could be made.
+    static constexpr size_t kPrefixSize = 7;
+    bool SetPassword(unsigned char* prefix, std::string_view password);
+    // A new prefix of unpredictable bytes whose first byte is never 0 (a stored prefix starting
+    // with 0 would ask for a new one when read back); false when the system gives none.
+    bool MakePrefix();
+    const unsigned char* GetPrefix() const { return m_prefix; }
 
     // Runs the generator back by count steps, so the next Crypt repeats the last count bytes.
     void Rewind(int count);
@@ -45,5 +59,12 @@ private:
     unsigned char m_s[256] = {};
     int m_i = 0;
     int m_j = 0;
+    unsigned char m_prefix[kPrefixSize] = {};
     bool m_disabled;
 };
+
+// Enciphers or deciphers a file in place with the built-in key. The result is written to a
+// temporary file of its own beside the file and renamed over it, so on any failure the file is
+// left as it was. 0 done, 1 the file cannot be read, 2 the enciphered copy cannot be written,
+// 3 the copy cannot take the file's place.
+int cryptFileInPlace(std::string_view path);

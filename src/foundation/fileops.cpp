@@ -5,6 +5,7 @@
 #include "platform/sys/files.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace sys = platform::sys;
@@ -48,6 +49,145 @@ bool copyFile(std::string_view from, std::string_view to)
 {
     std::string contents;
     return sys::readFile(from, contents) && sys::writeFileAtomic(to, contents);
+}
+
+namespace {
+
+// Whether `inner` is `folder` or lies below it (both canonical paths).
+bool isOrHolds(const std::string& folder, const std::string& inner)
+{
+    if (inner.compare(0, folder.size(), folder) != 0) return false;
+    return inner.size() == folder.size() || folder == "/" || inner[folder.size()] == '/';
+}
+
+// The lines of a text, without their line ends ("\n" or "\r\n"); a last line without an end
+// counts, an empty text has none.
+std::vector<std::string_view> splitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        start = next;
+    }
+    return lines;
+}
+
+// Reads the file's lines, lets `edit` change the list, and writes them back each with `ending`.
+template <class Edit>
+bool rewriteLines(std::string_view path, std::string_view ending, Edit edit)
+{
+    std::string text;
+    if (!sys::readFile(path, text)) return false;
+    std::vector<std::string_view> lines = splitLines(text);
+    edit(lines);
+    std::string out;
+    out.reserve(text.size() + lines.size());
+    for (std::string_view line : lines) {
+        out += line;
+        out += ending;
+    }
+    return sys::writeFileAtomic(path, out);
+}
+
+// The folder of a path and the name in it.
+void splitFolder(const std::string& path, std::string& folder, std::string& name)
+{
+    size_t slash = path.rfind('/');
+    folder = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+}
+
+// The names listed in a folder's ".hidden" file.
+std::vector<std::string> hiddenNames(const std::string& listPath)
+{
+    std::string text;
+    std::vector<std::string> names;
+    if (!sys::readFile(listPath, text)) return names;
+    for (std::string_view line : splitLines(text)) {
+        if (!line.empty()) names.emplace_back(line);
+    }
+    return names;
+}
+
+bool writeHiddenNames(const std::string& listPath, const std::vector<std::string>& names)
+{
+    if (names.empty()) return sys::removeFile(listPath);
+    std::string text;
+    for (const std::string& name : names) text += name + "\n";
+    return sys::writeFileAtomic(listPath, text);
+}
+
+// The ".hidden" file beside the path, and the name the path has there; false when the path
+// names no file in a folder or its name cannot be a line of the list.
+bool hiddenListFor(std::string_view path, std::string& listPath, std::string& name)
+{
+    std::string resolved = sys::resolvePath(path);
+    while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+    std::string folder;
+    splitFolder(resolved, folder, name);
+    if (name.empty() || name == "/" || name.find('\n') != std::string::npos) return false;
+    listPath = sys::joinPath(folder, ".hidden");
+    return true;
+}
+
+} // namespace
+
+int deleteFolder(std::string_view path)
+{
+    if (sys::isSymbolicLink(path) || !sys::isDirectory(path)) return 1;
+    std::string real = sys::canonicalPath(path);
+    if (real.empty() || real == "/") return 2;
+    std::string home = sys::canonicalPath(sys::homeFolder());
+    if (!home.empty() && isOrHolds(real, home)) return 2;
+    return sys::removeTree(path) ? 0 : 2;
+}
+
+bool hideFile(std::string_view path)
+{
+    std::string listPath, name;
+    if (!hiddenListFor(path, listPath, name)) return false;
+    if (!sys::isSymbolicLink(path) && !sys::fileExists(path) && !sys::isDirectory(path)) return false;
+    std::vector<std::string> names = hiddenNames(listPath);
+    if (std::find(names.begin(), names.end(), name) != names.end()) return true;
+    names.push_back(name);
+    return writeHiddenNames(listPath, names);
+}
+
+bool unhideFile(std::string_view path)
+{
+    std::string listPath, name;
+    if (!hiddenListFor(path, listPath, name)) return false;
+    std::vector<std::string> names = hiddenNames(listPath);
+    auto kept = std::remove(names.begin(), names.end(), name);
+    if (kept == names.end()) return true;
+    names.erase(kept, names.end());
+    return writeHiddenNames(listPath, names);
+}
+
+bool toCrLf(std::string_view path)
+{
+    return rewriteLines(path, "\r\n", [](std::vector<std::string_view>&) {});
+}
+
+bool reverseLines(std::string_view path)
+{
+    return rewriteLines(path, "\n", [](std::vector<std::string_view>& lines) {
+        std::reverse(lines.begin(), lines.end());
+    });
+}
+
+bool dropEmptyLines(std::string_view path)
+{
+    return rewriteLines(path, "\n", [](std::vector<std::string_view>& lines) {
+        lines.erase(std::remove_if(lines.begin(), lines.end(), [](std::string_view l) { return l.empty(); }),
+                    lines.end());
+    });
 }
 
 bool writeBmp(std::string_view path, int width, int height, const uint32_t* pixels)

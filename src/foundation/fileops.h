@@ -1,6 +1,7 @@
 #pragma once
 // Files through the program's path rules (see platform/sys/files.h): facts about a file, copying,
-// small readers, and the BMP and TGA writers of screenshots and generated media.
+// deleting folders, hiding files, small readers and rewriters, and the BMP and TGA writers of
+// screenshots and generated media.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,27 @@ bool touchFile(std::string_view path);
 // The file's last-write time as local time; all zero when the file is missing.
 std::tm fileTime(std::string_view path);
 bool copyFile(std::string_view from, std::string_view to);
+
+// Deletes a folder and everything in it without asking: 0 done, 1 not a folder (missing, a file,
+// or a symbolic link), 2 failure (some of it could not be removed). Symbolic links inside are
+// removed, never followed. The file system's root, the user's home folder and every folder that
+// holds the home folder are refused with 2 and left untouched.
+int deleteFolder(std::string_view path);
+
+// Hiding a file from the user's listings the way Linux file managers do: its name is listed in
+// the ".hidden" file of its folder; the file keeps its name and place. False when the file does
+// not exist (hideFile), its name cannot be listed (it holds a line break), or the list cannot
+// be written. Hiding twice lists the name once; unhiding a name not listed does nothing.
+bool hideFile(std::string_view path);
+bool unhideFile(std::string_view path);
+
+// Text files rewritten in place. Lines end in "\n" or "\r\n" when read; each line is written
+// with the line end named. The new text goes to a temporary file of its own beside the file and
+// replaces it in one rename: no fixed temporary names, nothing left behind, and a failure leaves
+// the file as it was (false).
+bool toCrLf(std::string_view path);         // every line ended with "\r\n"
+bool reverseLines(std::string_view path);   // the lines in reverse order, each ended with "\n"
+bool dropEmptyLines(std::string_view path); // lines holding nothing left out, the rest ended with "\n"
 
 // 32-bit pixels (0xAARRGGBB, rows top-down) as a BMP (54-byte header, rows bottom-up) or as an
 // uncompressed TGA (type 2, 18-byte header, 32 bits, top-left origin). False when not written.

@@ -6,7 +6,9 @@
 //   textformat.h   printf into strings; numbers written and read in the C locale
 //   hex.h          hex digits and bytes, hex dumps
 //   paths.h        extensions, folders and file names; where course and performance files go
-//   fileops.h      file facts, copying, small readers, BMP and TGA writers
+//   fileops.h      file facts, copying, deleting folders, hiding files, small readers and
+//                  rewriters, BMP and TGA writers
+//   printfile.h    printing a text file through the system's print command
 //   csv.h          comma-separated, quoted fields
 //   datetime.h     millisecond times, timestamps, log names, loose dates, months
 //   randomdraws.h  ranges, coin flips and letters from the project generator
@@ -21,6 +23,7 @@
 #include "foundation/hex.h"
 #include "foundation/hostreport.h"
 #include "foundation/paths.h"
+#include "foundation/printfile.h"
 #include "foundation/randomdraws.h"
 #include "foundation/rectmath.h"
 #include "foundation/text.h"

@@ -51,6 +51,31 @@ public:
     virtual void setMode(int mode);
     virtual void setCloseDelay(int ms);
 
+    // Spare slots: no kind overrides them and nothing calls them; each gives its neutral answer.
+    virtual int spare1() { return 0; }
+    virtual int spare2() { return 0; }
+    virtual int spare6() { return 0; }
+    virtual int spare7() { return 0; }
+    virtual int spare10(int) { return -1; }
+    virtual int spare14(int) { return -1; }
+    virtual int spare15() { return m_Spare15; }
+    virtual bool spare16() { return false; }
+    virtual int spare18(int) { return -1; }
+    virtual int spare20() { return -1; }
+    virtual void spare21(int, int, int, int, int, int) {}
+    virtual void spare22() {}
+    virtual int spare29(int) { return 0; }
+    virtual int spare30(int) { return 0; }
+    virtual void spare33() {}
+    virtual double spare34() { return 0.0; }
+    virtual bool spare35() { return false; }
+    virtual double spare36() { return 0.0; }
+    virtual void spare39(int) {}
+    virtual void spare40(int) {}
+    virtual double spare41() { return 0.0; }
+    virtual bool spare42() { return false; }
+    virtual void spare45() {}
+
     // The rider's live values that everybody reads; made and kept alive by the kind (absent in the
     // link without a ride model).
     Decoder* m_Decoder = nullptr;
@@ -63,4 +88,5 @@ public:
     float m_RiderWeightLb = 0.0f;
     uint32_t m_StartTime = 0;
     std::unique_ptr<AverageTimer> m_Timer; // "dataSource"; reports when the source goes
+    int m_Spare15 = 0;                     // what spare15 answers
 };

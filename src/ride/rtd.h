@@ -26,6 +26,8 @@ public:
     void reset() override;
     _Course* getCourse() override { return m_Course; }
     void setCloseDelay(int ms) override;
+    // The serial sources' own spare slot; nothing calls it.
+    virtual int spare50(int) { return 0; }
 
     // The open port, or null.
     Serial* serial() const { return m_Serial.get(); }

@@ -4,6 +4,8 @@
 #include "foundation/textformat.h"
 #include "platform/serial/portnames.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/console.h"
+#include "platform/sys/files.h"
 #include "platform/sys/oserror.h"
 #include "platform/ui/messagebox.h"
 
@@ -431,6 +433,35 @@ bool Serial::waitForText(const char* expected, uint32_t timeoutMs)
         if (uint32_t(sys::nowMs() - start) >= timeoutMs) return false;
         if (n == 0) sys::sleepMs(1);
     }
+}
+
+long Serial::captureToFile(platform::sys::ConsoleKeys& keys, const char* path)
+{
+    if (!m_IsOpen) return -1;
+    FILE* out = std::fopen(sys::resolvePath(path).c_str(), "wb");
+    if (!out) return -1;
+    long written = 0;
+    bool ok = true;
+    // Writes what the ring holds; whether there was anything.
+    auto drain = [&] {
+        uint8_t buffer[kRingSize];
+        int n = read(buffer, kRingSize);
+        if (n > 0) {
+            ok = ok && std::fwrite(buffer, 1, size_t(n), out) == size_t(n);
+            written += n;
+        }
+        return n > 0;
+    };
+    constexpr int kEsc = 27;
+    for (;;) {
+        bool busy = drain();
+        // While bytes arrive only look at the keys; on a quiet line wait a little for one.
+        if (keys.next(busy ? 0 : 10) == kEsc || keys.ended()) break;
+    }
+    while (drain()) {
+    }
+    ok = std::fclose(out) == 0 && ok;
+    return ok ? written : -1;
 }
 
 void Serial::drainInput(uint32_t quietMs)

@@ -24,6 +24,9 @@
 #include <thread>
 
 class Logger;
+namespace platform::sys {
+class ConsoleKeys;
+}
 
 // The result of Serial::Open and the int the opening constructors throw.
 enum SerialStatus {
@@ -104,6 +107,10 @@ public:
     bool sendText(const char* text);
     bool waitForText(const char* expected, uint32_t timeoutMs); // reads until the text has arrived
     void drainInput(uint32_t quietMs);           // reads and discards until the line was quiet
+    // Console capture: writes the bytes received to the file (created anew) until Esc is typed
+    // on the console or its input ends; what is still queued then is written too. The number of
+    // bytes written, or -1 when the port is not open or the file cannot be written whole.
+    long captureToFile(platform::sys::ConsoleKeys& keys, const char* path = "ht.txt");
     int lineErrorFlags();                        // kLine* bits seen since the last call
     bool frameError() { return (lineErrorFlags() & kLineFrame) != 0; }
     static const char* lineErrorText(int flags); // the text of the last flag set, "" for none

@@ -1,8 +1,8 @@
 #pragma once
 // Everything the scene shares: the render-node lists, the device the nodes draw with, the
 // back-buffer size and the 640 x 480 scale factors, the 2D vertex buffer and state blocks, the
-// texture cache, the text bracket, the sprites' fade distances, the transparent triangle queue and
-// the program's UI font. One context exists per program (the application owns it; each scene test
+// texture cache, the text bracket, the sprites' fade distances, the terrain patch lists, the
+// transparent triangle queue and the program's UI font. One context exists per program (the application owns it; each scene test
 // owns its own). Every render node is made with the context it belongs to and keeps it, so a node
 // reaches the device, the camera of the draw in progress and the scale through it, and nothing in
 // the scene is reached through a global.

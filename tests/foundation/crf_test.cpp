@@ -1,5 +1,7 @@
 #include "foundation/crf.h"
 
+#include "platform/sys/files.h"
+#include "support/filesizelimit.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -173,4 +175,93 @@ TEST(CRF, CryptFileCopiesThroughTheStream)
     EXPECT_FALSE(crf.CryptFile("missing.bin", "out.bin"));
     EXPECT_FALSE(dir.exists("out.bin"));
     EXPECT_FALSE(crf.CryptFile("plain.bin", "no/such/folder/out.bin"));
+}
+
+TEST(CRF, CryptFileInPlaceReplacesTheFileOrLeavesItWhole)
+{
+    testsupport::TempDir dir;
+    std::string plain(10000, '\0');
+    for (size_t k = 0; k < plain.size(); ++k) plain[k] = static_cast<char>(k % 253);
+    dir.write("data.bin", plain);
+
+    ASSERT_EQ(cryptFileInPlace("DATA.BIN"), 0);
+    const std::string cipher = dir.read("data.bin");
+    EXPECT_EQ(Bytes(cipher.begin(), cipher.end()), withDefaultKey(bytesOf(plain)));
+    ASSERT_EQ(cryptFileInPlace("data.bin"), 0); // the same call deciphers
+    EXPECT_EQ(dir.read("data.bin"), plain);
+    EXPECT_EQ(platform::sys::listFiles(dir.path(), "*"), std::vector<std::string>{"data.bin"});
+
+    EXPECT_EQ(cryptFileInPlace("missing.bin"), 1);
+    dir.write("folder/inside.txt", "x");
+    EXPECT_EQ(cryptFileInPlace("folder"), 1);
+
+    {
+        // The enciphered copy cannot be written whole: the original stays byte for byte.
+        testsupport::FileSizeLimit full(4096);
+        EXPECT_EQ(cryptFileInPlace("data.bin"), 2);
+    }
+    EXPECT_EQ(dir.read("data.bin"), plain);
+    EXPECT_EQ(platform::sys::listFiles(dir.path(), "*"), std::vector<std::string>{"data.bin"});
+}
+
+TEST(CRF, PasswordKeysWithPrefixAndRepeatedPassword)
+{
+    // The key: the 7 prefix bytes, then the password over and over up to 256 bytes.
+    unsigned char prefix[CRF::kPrefixSize] = {'S', 'A', 'L', 'T', 'Y', '7', 9};
+    std::string key(reinterpret_cast<const char*>(prefix), CRF::kPrefixSize);
+    while (key.size() < 256) key += "secret";
+    key.resize(256);
+
+    CRF crf(false);
+    ASSERT_TRUE(crf.SetPassword(prefix, "secret"));
+    Bytes data = sample(300);
+    crf.Crypt(data.data(), data.size());
+    EXPECT_EQ(data, keyed(key, sample(300)));
+    EXPECT_EQ(std::memcmp(prefix, "SALTY7\x09", CRF::kPrefixSize), 0); // a given prefix is kept
+    EXPECT_EQ(std::memcmp(crf.GetPrefix(), prefix, CRF::kPrefixSize), 0);
+}
+
+TEST(CRF, PasswordWithANewPrefixRoundTrips)
+{
+    const Bytes plain = sample(500);
+    unsigned char first[CRF::kPrefixSize] = {};
+    unsigned char second[CRF::kPrefixSize] = {};
+    Bytes cipher = plain;
+    {
+        CRF crf(false);
+        ASSERT_TRUE(crf.SetPassword(first, "open sesame"));
+        crf.Crypt(cipher.data(), cipher.size());
+        CRF other(false);
+        ASSERT_TRUE(other.SetPassword(second, "open sesame"));
+    }
+    // A new prefix is handed back, never starts with 0 (which would ask for another one when the
+    // data is read back), and differs from the next new one.
+    EXPECT_NE(first[0], 0);
+    EXPECT_NE(second[0], 0);
+    EXPECT_NE(Bytes(first, first + 7), Bytes(second, second + 7));
+    EXPECT_NE(cipher, plain);
+
+    Bytes back = cipher;
+    CRF reader(false);
+    ASSERT_TRUE(reader.SetPassword(first, "open sesame"));
+    reader.Crypt(back.data(), back.size());
+    EXPECT_EQ(back, plain);
+
+    Bytes wrong = cipher;
+    CRF guesser(false);
+    ASSERT_TRUE(guesser.SetPassword(first, "open sesamE"));
+    guesser.Crypt(wrong.data(), wrong.size());
+    EXPECT_NE(wrong, plain);
+}
+
+TEST(CRF, EmptyPasswordIsRefusedAndChangesNothing)
+{
+    CRF crf(false);
+    crf.SetDefaultKey();
+    unsigned char prefix[CRF::kPrefixSize] = {};
+    EXPECT_FALSE(crf.SetPassword(prefix, ""));
+    EXPECT_EQ(prefix[0], 0); // no prefix handed out
+    Bytes data = sample(64);
+    crf.Crypt(data.data(), data.size());
+    EXPECT_EQ(data, withDefaultKey(sample(64))); // still keyed as before
 }

@@ -258,3 +258,35 @@ TEST(Files, AtomicWriteReplacesAndLeavesNoTemporaries)
     EXPECT_EQ(listFiles(".", "*"), std::vector<std::string>{"out.txt"});
     EXPECT_FALSE(writeFileAtomic("missing-folder/x.txt", "y"));
 }
+
+TEST(Files, RemoveTreeRemovesLinksNotWhatTheyPointTo)
+{
+    TempDir dir;
+    dir.write("outside/keep.txt", "kept");
+    dir.write("tree/a.txt", "a");
+    dir.write("tree/sub/deeper/b.txt", "b");
+    ASSERT_EQ(::symlink(dir.file("outside").c_str(), dir.file("tree/sub/to-folder").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("outside/keep.txt").c_str(), dir.file("tree/to-file").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("nowhere").c_str(), dir.file("tree/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("tree").c_str(), dir.file("tree/sub/loop").c_str()), 0);
+
+    EXPECT_TRUE(removeTree("Tree")); // spelled as the program spells paths
+    EXPECT_FALSE(dir.exists("tree"));
+    EXPECT_EQ(dir.read("outside/keep.txt"), "kept");
+    EXPECT_EQ(listFiles(dir.file("outside"), "*"), std::vector<std::string>{"keep.txt"});
+}
+
+TEST(Files, RemoveTreeRefusesALinkOrAFileAsItsPath)
+{
+    TempDir dir;
+    dir.write("real/inside.txt", "x");
+    ASSERT_EQ(::symlink(dir.file("real").c_str(), dir.file("link").c_str()), 0);
+    dir.write("plain.txt", "y");
+
+    EXPECT_FALSE(removeTree("link"));
+    EXPECT_FALSE(removeTree("link/")); // a trailing separator would have the system follow it
+    EXPECT_FALSE(removeTree("plain.txt"));
+    EXPECT_FALSE(removeTree("missing"));
+    EXPECT_EQ(dir.read("real/inside.txt"), "x");
+    EXPECT_EQ(dir.read("plain.txt"), "y");
+}

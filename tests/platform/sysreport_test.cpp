@@ -168,3 +168,27 @@ TEST(CrashReportDeathTest, AStackOverflowIsReportedAsSuch)
 }
 
 } // namespace
+
+TEST(SysReport, ProcessorLoadFromTwoReadings)
+{
+    // Hand-worked: the first reading is busy 100+5+50+3+2+0 = 160, idle 800+40 = 840; the second
+    // adds 30 busy and 70 idle, so 30 % of the time between them was busy.
+    const char* first = "cpu  100 5 50 800 40 3 2 0 0 0\ncpu0 50 2 25 400 20 1 1 0 0 0\nintr 12345\n";
+    const char* second = "cpu  120 5 60 860 50 3 2 0 0 0\n";
+    CpuTimes before, after;
+    ASSERT_TRUE(parseCpuTimes(first, before));
+    ASSERT_TRUE(parseCpuTimes(second, after));
+    EXPECT_EQ(before.busy, 160u);
+    EXPECT_EQ(before.idle, 840u);
+    EXPECT_DOUBLE_EQ(cpuLoadPercent(before, after), 30.0);
+    EXPECT_DOUBLE_EQ(cpuLoadPercent(before, before), -1.0); // no time passed
+    EXPECT_DOUBLE_EQ(cpuLoadPercent(after, before), -1.0);  // readings the wrong way round
+
+    CpuTimes untouched{7, 9};
+    for (const char* bad : {"", "cpu0 1 2 3 4\n", "cpu  1 2\n", "intr 5\n"}) {
+        EXPECT_FALSE(parseCpuTimes(bad, untouched)) << bad;
+    }
+    CpuTimes machine;
+    EXPECT_TRUE(readCpuTimes(machine));
+    EXPECT_GT(machine.busy + machine.idle, 0u);
+}

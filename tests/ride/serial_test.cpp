@@ -4,6 +4,7 @@
 #include "platform/serial/device.h"
 #include "platform/serial/pty.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/console.h"
 #include "platform/sys/oserror.h"
 #include "platform/ui/messagebox.h"
 #include "support/tempdir.h"
@@ -13,9 +14,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <thread>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using platform::serial::PseudoTerminal;
 using platform::sys::FakeClock;
@@ -347,4 +351,50 @@ TEST_F(SerialPty, TextHelpers)
     EXPECT_EQ(Serial::lineErrorText(Serial::kLineBreak | Serial::kLineFrame), std::string("Frame Error"));
     EXPECT_EQ(Serial::lineErrorText(Serial::kLineParity | Serial::kLineBreak), std::string("RX Parity Error"));
     EXPECT_EQ(s.lineErrorFlags(), 0); // a pseudo-terminal has no line errors
+}
+
+TEST_F(SerialPty, ConsoleCaptureWritesWhatArrivesUntilEscOrTheConsoleEnds)
+{
+    Serial s(pty.slavePath().c_str(), "38400");
+    std::string sent;
+    for (int n = 0; n < 600; ++n) sent += static_cast<char>(n * 7); // every kind of byte, NUL too
+    int console[2];
+    ASSERT_EQ(::pipe(console), 0);
+    auto consumed = [&](size_t count) {
+        return waitUntil([&] { return s.bytesReceived() == count && s.rxQueued() == 0; });
+    };
+    auto keyTaken = [&] {
+        return waitUntil([&] {
+            int waiting = 0;
+            return ::ioctl(console[0], FIONREAD, &waiting) == 0 && waiting == 0;
+        });
+    };
+
+    long captured = -2;
+    std::thread capture([&] {
+        platform::sys::ConsoleKeys keys(console[0]);
+        captured = s.captureToFile(keys);
+    });
+    // Expectations only until the join: the capture thread must be joined whatever happens.
+    EXPECT_TRUE(pty.writeAll(sent.data(), 300));
+    EXPECT_TRUE(consumed(300));
+    EXPECT_EQ(::write(console[1], "q", 1), 1); // another key: the capture goes on
+    EXPECT_TRUE(keyTaken());
+    EXPECT_TRUE(pty.writeAll(sent.data() + 300, 300));
+    EXPECT_TRUE(consumed(600));
+    EXPECT_EQ(::write(console[1], "\x1b", 1), 1);
+    capture.join();
+    EXPECT_EQ(captured, long(sent.size()));
+    EXPECT_EQ(dir.read("ht.txt"), sent);
+
+    ::close(console[1]); // the console's input ends: so does a capture
+    platform::sys::ConsoleKeys ended(console[0]);
+    EXPECT_EQ(s.captureToFile(ended, "quiet.txt"), 0);
+    EXPECT_TRUE(dir.exists("quiet.txt"));
+    EXPECT_TRUE(ended.ended());
+    EXPECT_EQ(s.captureToFile(ended, "no/such/folder/x.txt"), -1);
+    s.close(0);
+    EXPECT_EQ(s.captureToFile(ended, "closed.txt"), -1);
+    EXPECT_FALSE(dir.exists("closed.txt"));
+    ::close(console[0]);
 }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -147,6 +148,25 @@ bool removeFile(std::string_view path)
     return ::unlink(p.c_str()) == 0 || errno == ENOENT;
 }
 
+bool isSymbolicLink(std::string_view path)
+{
+    if (path.empty()) return false;
+    std::string p = resolvePath(path);
+    while (p.size() > 1 && p.back() == '/') p.pop_back(); // "link/" names the link too
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string canonicalPath(std::string_view path)
+{
+    if (path.empty()) return {};
+    char* real = ::realpath(resolvePath(path).c_str(), nullptr);
+    if (!real) return {};
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
 bool makeDirectory(std::string_view path)
 {
     std::string p = resolvePath(path);
@@ -158,6 +178,75 @@ bool makeDirectory(std::string_view path)
     }
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+// Removes everything inside the open folder. Entries are listed first and removed afterwards, so
+// the listing never runs over a folder that is changing under it.
+bool removeContents(int folder)
+{
+    int listing = ::dup(folder);
+    if (listing < 0) return false;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+
+    bool ok = true;
+    for (const std::string& name : names) {
+        struct stat st;
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = ok && errno == ENOENT;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner < 0) {
+                ok = false;
+                continue;
+            }
+            bool emptied = removeContents(inner);
+            ::close(inner);
+            if (!emptied || ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) ok = false;
+        } else if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+bool removeTree(std::string_view path)
+{
+    std::string p = resolvePath(path);
+    // A trailing "/" would make the system follow a link given as the path.
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    int folder = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return false;
+    bool ok = removeContents(folder);
+    ::close(folder);
+    return ok && ::rmdir(p.c_str()) == 0;
+}
+
+std::string homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return {};
 }
 
 bool fileModifiedTime(std::string_view path, std::time_t& when)
@@ -258,10 +347,15 @@ bool readFile(std::string_view path, std::string& contents)
 
 bool writeFileAtomic(std::string_view path, std::string_view contents)
 {
+    return replaceFileAtomic(path, contents) == AtomicWrite::Done;
+}
+
+AtomicWrite replaceFileAtomic(std::string_view path, std::string_view contents)
+{
     std::string target = resolvePath(path);
     std::string temp = target + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
+    if (fd < 0) return AtomicWrite::WriteFailed;
 
     // Keep the permissions of the file being replaced; new files get the usual 0644.
     struct stat st;
@@ -281,9 +375,15 @@ bool writeFileAtomic(std::string_view path, std::string_view contents)
         left -= static_cast<size_t>(written);
     }
     if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return AtomicWrite::WriteFailed;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return AtomicWrite::RenameFailed;
+    }
+    return AtomicWrite::Done;
 }
 
 } // namespace platform::sys

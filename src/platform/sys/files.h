@@ -41,9 +41,22 @@ std::string joinPath(std::string_view folder, std::string_view name);
 
 bool fileExists(std::string_view path);   // a regular file that can be opened for reading
 bool isDirectory(std::string_view path);
+bool isSymbolicLink(std::string_view path);
+// The absolute path with every link and "." or ".." resolved; empty when it does not exist.
+std::string canonicalPath(std::string_view path);
 int64_t fileSize(std::string_view path);  // -1 when it cannot be read
 bool removeFile(std::string_view path);   // true when it is gone afterwards
 bool makeDirectory(std::string_view path); // true when it exists afterwards (parents too)
+
+// Removes the folder and everything below it. Symbolic links are never followed: a link inside
+// the tree is removed itself and what it points to stays; each folder is entered through the
+// handle of its parent without following links, so a folder swapped for a link during the walk
+// is not entered either. The path itself must be a folder, not a link to one. False when
+// something could not be removed (what could be is gone).
+bool removeTree(std::string_view path);
+
+// The user's home folder ($HOME, else the password database's entry); empty when unknown.
+std::string homeFolder();
 
 // The time of the last write to the file or folder; false when it cannot be read.
 bool fileModifiedTime(std::string_view path, std::time_t& when);
@@ -70,8 +83,16 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 
 bool readFile(std::string_view path, std::string& contents);
 
-// Replaces the file's contents atomically: a temporary file in the same folder, then a rename,
-// so a reader or a crash never sees half a file.
+// Replaces the file's contents atomically: a temporary file of a name of its own in the same
+// folder, then a rename, so a reader or a crash never sees half a file, and a failure leaves the
+// old file as it was and no temporary behind. The file keeps its permissions.
 bool writeFileAtomic(std::string_view path, std::string_view contents);
+// The same, telling which step failed.
+enum class AtomicWrite {
+    Done,
+    WriteFailed,  // the temporary file could not be made or written whole
+    RenameFailed, // it could not take the file's place
+};
+AtomicWrite replaceFileAtomic(std::string_view path, std::string_view contents);
 
 } // namespace platform::sys

@@ -4,6 +4,7 @@
 // values 0..32767, seed 1 until seeded. The C library's rand() is never used: its sequence
 // differs between libraries, and courses built from a seed must come out the same everywhere.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform::sys {
@@ -28,5 +29,9 @@ private:
 Random& projectRandom();
 inline int nextRandom() { return projectRandom().next(); }
 inline void seedRandom(uint32_t seed) { projectRandom().seed(seed); }
+
+// Unpredictable bytes from the operating system (salts and the like, never the project
+// generator's reproducible sequence); false when the system gives none.
+bool systemRandomBytes(void* buffer, size_t length);
 
 } // namespace platform::sys

@@ -142,4 +142,38 @@ bool ownProcessTimes(ProcessTimes& times)
     return true;
 }
 
+bool parseCpuTimes(std::string_view statText, CpuTimes& times)
+{
+    std::istringstream in{std::string(statText)};
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("cpu ", 0) != 0) continue;
+        std::istringstream fields(line.substr(4));
+        // user nice system idle iowait irq softirq steal (guest time is inside user already)
+        uint64_t value[8] = {};
+        int count = 0;
+        while (count < 8 && fields >> value[count]) ++count;
+        if (count < 4) return false;
+        times.busy = value[0] + value[1] + value[2] + value[5] + value[6] + value[7];
+        times.idle = value[3] + value[4];
+        return true;
+    }
+    return false;
+}
+
+bool readCpuTimes(CpuTimes& times, const std::string& statFile)
+{
+    std::string text;
+    return readFile(statFile, text) && parseCpuTimes(text, times);
+}
+
+double cpuLoadPercent(const CpuTimes& before, const CpuTimes& after)
+{
+    if (after.busy < before.busy || after.idle < before.idle) return -1;
+    uint64_t busy = after.busy - before.busy;
+    uint64_t total = busy + (after.idle - before.idle);
+    if (total == 0) return -1;
+    return 100.0 * double(busy) / double(total);
+}
+
 } // namespace platform::sys

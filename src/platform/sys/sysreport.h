@@ -3,7 +3,9 @@
 // name and version, the drives (mounted file systems a user would call drives) and this
 // process's CPU times. All read from uname, /proc, /sys and getrusage.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::sys {
@@ -40,5 +42,18 @@ struct ProcessTimes {
     double kernelSeconds = 0;
 };
 bool ownProcessTimes(ProcessTimes& times);
+
+// The machine's processor time since start, all processors together, in the kernel's clock
+// ticks: busy (user, nice, system, interrupts, stolen) and idle (idle and waiting for I/O).
+struct CpuTimes {
+    uint64_t busy = 0;
+    uint64_t idle = 0;
+};
+// From the text of /proc/stat (its "cpu" line); false when the text has no such line.
+bool parseCpuTimes(std::string_view statText, CpuTimes& times);
+bool readCpuTimes(CpuTimes& times, const std::string& statFile = "/proc/stat");
+// The share of the processor time between two readings that was busy, in percent (0..100);
+// -1 when no time passed between them or the second is older than the first.
+double cpuLoadPercent(const CpuTimes& before, const CpuTimes& after);
 
 } // namespace platform::sys
