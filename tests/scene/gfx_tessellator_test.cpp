@@ -57,11 +57,15 @@ public:
     }
 };
 
-// Adds the contours' points to the collector and tessellates them as one polygon.
-void tessellate(Collector& sink, const std::vector<std::vector<Point>>& contours)
+// Adds the contours' points to the collector and tessellates them as one polygon, about the
+// normal (0, ny, 0) when ny is not 0.
+void tessellate(Collector& sink, const std::vector<std::vector<Point>>& contours, double ny = 0.0)
 {
     auto tess = Tessellator::create(sink);
     ASSERT_NE(tess, nullptr);
+    if (ny != 0.0) {
+        tess->setNormal(0.0, ny, 0.0);
+    }
     tess->beginPolygon();
     for (const auto& contour : contours) {
         tess->beginContour();
@@ -96,6 +100,25 @@ TEST(Tessellator, ASquareBecomesTwoSeparateTrianglesOfItsCorners)
         // The normal is worked out from the contour, so the triangles wind as the contour runs.
         for (size_t t = 0; t < 2; ++t) {
             EXPECT_EQ(sink.signedArea(t) > 0.0, !reversed) << t << (reversed ? " reversed" : " as given");
+        }
+    }
+}
+
+TEST(Tessellator, AFixedNormalGivesOneWindingHoweverTheContourRuns)
+{
+    for (double ny : {1.0, -1.0}) {
+        for (bool reversed : {false, true}) {
+            Collector sink;
+            std::vector<Point> square = kSquare;
+            if (reversed) {
+                square.assign(kSquare.rbegin(), kSquare.rend());
+            }
+            tessellate(sink, {square}, ny);
+            ASSERT_EQ(sink.corners.size(), 6u);
+            for (size_t t = 0; t < 2; ++t) {
+                // (b - a) x (c - a) points along the normal: for (0, 1, 0) a negative area in (x, z).
+                EXPECT_EQ(sink.signedArea(t) < 0.0, ny > 0) << "normal " << ny << (reversed ? " reversed" : "");
+            }
         }
     }
 }

@@ -129,9 +129,8 @@ protected:
     // The screen pixel where the camera shows the world point.
     uint32_t pixelAt(float x, float y, float z)
     {
-        Matrix all = camera.GetView() * camera.GetProjection();
-        Vector3 p = transformCoord({x, y, z}, all);
-        return pixel(int((p.x + 1) * 320), int((1 - p.y) * 240));
+        auto [px, py] = scenetest::screenPoint(camera, {x, y, z});
+        return pixel(px, py);
     }
 
     testsupport::TempDir dir;

@@ -76,6 +76,8 @@ Tessellator::Tessellator(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {
 
 Tessellator::~Tessellator() { gluDeleteTess(m_impl->tess); }
 
+void Tessellator::setNormal(double x, double y, double z) { gluTessNormal(m_impl->tess, x, y, z); }
+
 void Tessellator::beginPolygon() { gluTessBeginPolygon(m_impl->tess, m_impl.get()); }
 
 void Tessellator::beginContour() { gluTessBeginContour(m_impl->tess); }

@@ -3,9 +3,11 @@
 // no GLU header reaches the layers above.
 //
 // A polygon is one or more closed contours of vertices, each vertex a position and an id chosen
-// by the caller. The winding rule is odd and the polygon's normal is worked out from its
-// vertices, so a contour lying inside another cuts a hole. The triangles come out as their
-// corners' ids, three per triangle, never as fans or strips. Where contours cross, the sink makes
+// by the caller. The winding rule is odd, so a contour lying inside another cuts a hole. The
+// triangles come out as their corners' ids, three per triangle, never as fans or strips. Their
+// winding: counter-clockwise about the polygon's normal, which is worked out from the vertices
+// (so the triangles wind as the contours run) unless setNormal fixed it (then they wind one way
+// however the contours run). Where contours cross, the sink makes
 // a new vertex and names its id. Positions that are not finite are refused (an error, the vertex
 // left out) rather than handed to GLU.
 //
@@ -43,6 +45,9 @@ public:
     ~Tessellator();
     Tessellator(const Tessellator&) = delete;
     Tessellator& operator=(const Tessellator&) = delete;
+
+    // Fixes the polygon's normal (the zero vector: worked out again); before beginPolygon.
+    void setNormal(double x, double y, double z);
 
     void beginPolygon();
     void beginContour();
