@@ -67,12 +67,7 @@ TerrainPatch::~TerrainPatch()
 void TerrainPatch::Finish()
 {
     if (m_Tess) {
-        if (m_PolygonOpen) {
-            m_Tess->endPolygon();
-            m_PolygonOpen = false;
-        }
-        m_Tess.reset();
-        Finalize();
+        EndPolygon();
     }
     if (!m_Nodes.empty()) {
         Triangulate();
@@ -85,6 +80,7 @@ void TerrainPatch::EmptyGeometry()
     m_Vertices.clear();
     m_Brightness.clear();
     m_Indices.clear();
+    m_FinalIndexCount = 0;
     m_CornerCount = 0;
     m_HasLastAdded = false;
     m_Pending = false;
@@ -127,11 +123,12 @@ void TerrainPatch::Finalize()
         v.v = (v.z - m_Min.z) / m_TileV + offsetV;
     }
     // The tessellator winds counter-clockwise about the up normal; reversed, every triangle is
-    // a front face for the scene's camera (which mirrors x) looking down on the ground.
-    for (size_t t = 0; t + 2 < m_Indices.size(); t += 3) {
+    // a front face for the scene's camera (which mirrors x) looking down on the ground. Each
+    // triangle is reversed once, however often the patch is finalized.
+    for (size_t t = m_FinalIndexCount; t + 2 < m_Indices.size(); t += 3) {
         std::swap(m_Indices[t], m_Indices[t + 1]);
+        m_FinalIndexCount = t + 3;
     }
-    m_Brightness.clear();
     m_Pending = false;
 }
 

@@ -159,8 +159,9 @@ private:
     float m_Size;
 
     std::vector<SceneVertex> m_Vertices;
-    std::vector<float> m_Brightness; // per vertex until Finalize turns it into the colour
+    std::vector<float> m_Brightness; // per vertex; Finalize turns it into the colour
     std::vector<uint16_t> m_Indices;
+    size_t m_FinalIndexCount = 0;    // indices whose triangles Finalize has reversed
     bool m_Pending = false;          // vertices or indices not yet finalized
     std::unique_ptr<platform::gfx::VertexBuffer> m_VertexBuffer;
     int m_Errors = 0;

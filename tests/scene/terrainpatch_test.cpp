@@ -307,6 +307,12 @@ TEST_F(Terrain, ANewBuildFinishesTheOneBefore)
     EXPECT_EQ(patch->VertexCount(), 4);
     EXPECT_EQ(patch->GetIndices().size(), 6u);
     EXPECT_GT(triangleArea(*patch, 0), 0.0) << "finalized once: the winding is reversed once";
+    // A point handed over outside any polygon, and the end said twice: nothing is reversed again.
+    patch->TessVertex({50, 2, 50, 0.5f});
+    EXPECT_TRUE(patch->EndPolygon());
+    EXPECT_EQ(patch->VertexCount(), 5);
+    EXPECT_EQ(patch->GetVertex(4).colour, 0xFF808080u);
+    EXPECT_GT(triangleArea(*patch, 0), 0.0);
 }
 
 // --- limits ---------------------------------------------------------------------------------------
