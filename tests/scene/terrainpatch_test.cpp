@@ -468,8 +468,7 @@ TEST_F(Terrain, SeenFromAboveTheGroundShowsAroundTheRoadsHole)
     camera.LookAt({50, 150, 50}, {50, 0, 50}, &up);
     camera.Apply(*device);
     clear(0xFF0000FF);
-    // Default states: lighting off, culling counter-clockwise; the vertex colour alone.
-    device->setTextureStageState(0, platform::gfx::TextureStageState::ColorOp, platform::gfx::TextureOp::Disable);
+    // Default states: lighting off, culling counter-clockwise; no texture, so the vertex colour.
     ASSERT_EQ(patch->Draw(), 0);
     auto at = [&](float x, float z) {
         auto [px, py] = scenetest::screenPoint(camera, {x, 0, z});
