@@ -24,6 +24,7 @@
 #include <memory>
 
 class Camera;
+class TerrainPatch;
 
 // What an open text-drawing bracket found on the device and puts back when it closes.
 struct TextBracket {
@@ -87,6 +88,13 @@ public:
     // View depths between which sprites fade out (the ride uses 250 and 300).
     float spriteFadeNear = 10000.0f;
     float spriteFadeFar = 10000.0f;
+
+    // --- terrain patches (scene/terrainpatch.h) --------------------------------------------------
+    // Every patch of the scene is in one of the two lists; the patches unlink themselves.
+    TList<TerrainPatch> freePatches;     // without a vertex buffer
+    TList<TerrainPatch> residentPatches; // holding one, most recently drawn first
+    uint32_t terrainFrame = 0;           // advanced by the course once per course draw
+    int32_t terrainTracePass = 0;        // numbers the border traces of the patches
 
     // --- shared nodes (declared last: destroyed before the lists they are linked into) ---------
     // The transparent triangle queue: made by the application when the device objects are

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using testsupport::TempDir;
 
 namespace {
@@ -26,7 +28,9 @@ TEST(Mediagen, WritesTheDefaultDataFolder)
     std::vector<std::string> written;
     std::string error;
     ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data"), &written, &error)) << error;
-    EXPECT_EQ(written, (std::vector<std::string>{dir.file("Data/standard/Race.bmp"), dir.file("Data/cursor.dds")}));
+    for (const std::string& path : {dir.file("Data/standard/Race.bmp"), dir.file("Data/cursor.dds")}) {
+        EXPECT_NE(std::find(written.begin(), written.end(), path), written.end()) << path;
+    }
     EXPECT_EQ(dir.read("Data/mine.txt"), "keep");
 
     auto preview = platform::gfx::decodeBmp(bytesOf(dir.file("Data/standard/Race.bmp")), &error);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scenetest {
@@ -54,6 +55,15 @@ inline int linkedNodes(SceneContext& scene)
         }
     }
     return count;
+}
+
+// The back-buffer pixel where the camera shows a world point (the camera's viewport is the
+// whole back buffer of width x height).
+inline std::pair<int, int> screenPoint(Camera& camera, const platform::gfx::Vector3& world, int width = 640,
+                                       int height = 480)
+{
+    const platform::gfx::Vector3 p = platform::gfx::transformCoord(world, camera.GetView() * camera.GetProjection());
+    return {int((p.x + 1.0f) * 0.5f * float(width)), int((1.0f - p.y) * 0.5f * float(height))};
 }
 
 class SceneTest : public ::testing::Test {

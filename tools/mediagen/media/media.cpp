@@ -1,5 +1,7 @@
 #include "mediagen/media/media.h"
 
+#include "mediagen/media/models.h"
+
 #include "foundation/utils.h"
 #include "platform/sys/endian.h"
 #include "platform/sys/files.h"
@@ -168,6 +170,9 @@ bool writeDataFolder(const std::string& folder, std::vector<std::string>* writte
         return fail(cursor);
     }
     note(cursor);
+    if (!writeModels(folder, written, error)) {
+        return false;
+    }
     return true;
 }
 
