@@ -1,5 +1,8 @@
 #include "mediagen/media/media.h"
 
+#include "mediagen/media/landscape.h"
+#include "mediagen/media/riders.h"
+
 #include "foundation/utils.h"
 #include "platform/sys/files.h"
 
@@ -172,6 +175,9 @@ bool writeDataFolder(const std::string& folder, std::vector<std::string>* writte
         return fail(cursor);
     }
     note(cursor);
+    if (!writeLandscapeMedia(landscape, written, error) || !writeRiderMedia(folder, written, error)) {
+        return false;
+    }
     return true;
 }
 
