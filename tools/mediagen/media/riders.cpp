@@ -365,11 +365,11 @@ std::vector<float> shadowAlpha(int pedalFrame)
     for (int y = 0; y < rs::kShadowHeight; ++y) {
         for (int x = 0; x < rs::kShadowWidth; ++x) {
             alpha[size_t(y * rs::kShadowWidth + x)] = coverage(x, y, [&](float fx, float fy) {
-                return inEllipse(fx, fy, 34, 28.5f, 26, 2.2f) ||                     // bike
-                       inEllipse(fx, fy, 27, 24.5f, 12, 3.2f) ||                     // body
-                       inEllipse(fx, fy, 13, 23, 3.5f, 3.0f) ||                      // head
-                       inEllipse(fx, fy, 40 + 5 * std::cos(crank), 26 + 1.5f * std::sin(crank), 5, 2) ||
-                       inEllipse(fx, fy, 40 - 5 * std::cos(crank), 27.5f - 1.5f * std::sin(crank), 4.5f, 1.8f);
+                return inEllipse(fx, fy, 34, 29.5f, 26, 1.2f) ||                     // bike
+                       inEllipse(fx, fy, 26, 23, 11, 3) ||                            // body
+                       inEllipse(fx, fy, 12, 21.5f, 3, 2.6f) ||                       // head
+                       inEllipse(fx, fy, 36 + 6 * std::cos(crank), 26.5f + 2 * std::sin(crank), 4, 1.8f) ||
+                       inEllipse(fx, fy, 36 - 6 * std::cos(crank), 26.5f - 2 * std::sin(crank), 3.5f, 1.6f);
             });
         }
     }
