@@ -85,7 +85,11 @@ Rider::Rider(SceneContext& scene, const RiderFigureSource* source, const char* s
     m_Shadow.SetDistanceBias(0.01f);
     m_Shadow.SetColor(0.5f, 0.5f, 0.5f, 0.7f);
 
-    SetJerseyColor(m_JerseyColor ? m_JerseyColor : (m_Source ? m_Source->GetColor() : 0));
+    if (m_JerseyColor) {
+        SetJerseyColor(m_JerseyColor);
+    } else if (m_Source) {
+        SetJerseyColor(m_Source->GetColor());
+    }
 }
 
 Rider::~Rider()

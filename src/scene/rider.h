@@ -65,7 +65,8 @@ public:
 
     // Reads the sheet at `sheetPath` (a program path such as ".\Data\Tallgrn.sac") and the shadow
     // file, takes the fall-back textures and colours the jersey (the sheet's jersey colour, else
-    // the rider's). The source may be null (profile size, no pacer) and must outlive the figure.
+    // the rider's). The source may be null (profile size, not a pacer, the sheet's own jersey)
+    // and must outlive the figure.
     Rider(SceneContext& scene, const RiderFigureSource* source, const char* sheetPath, const RiderFigureLook& look);
     ~Rider() override;
 

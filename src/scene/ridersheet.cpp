@@ -1,6 +1,9 @@
 #include "scene/ridersheet.h"
 
 namespace ridersheet {
+
+static_assert(kWideHeaderBytes == 1481 && kNarrowHeaderBytes == 1221, "the sheets' fixed fields");
+
 namespace {
 
 // Little-endian fields, read from a position the caller has checked.
