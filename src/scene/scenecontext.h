@@ -1,11 +1,11 @@
 #pragma once
 // Everything the scene shares: the render-node lists, the device the nodes draw with, the
 // back-buffer size and the 640 x 480 scale factors, the 2D vertex buffer and state blocks, the
-// texture cache, the text bracket, the sprites' fade distances, the terrain patch lists, the
-// transparent triangle queue and the program's UI font. One context exists per program (the application owns it; each scene test
-// owns its own). Every render node is made with the context it belongs to and keeps it, so a node
-// reaches the device, the camera of the draw in progress and the scale through it, and nothing in
-// the scene is reached through a global.
+// texture cache, the text bracket, the sprites' fade distances, the landscape, the terrain patch
+// lists, the transparent triangle queue and the program's UI font. One context exists per program
+// (the application owns it; each scene test owns its own). Every render node is made with the
+// context it belongs to and keeps it, so a node reaches the device, the camera of the draw in
+// progress and the scale through it, and nothing in the scene is reached through a global.
 //
 // The members are plain fields, named as the system names the values elsewhere (renderList,
 // renderDevice, scaleX, ...): D3DBase's sweeps, the screen-space primitives and the nodes read
@@ -25,6 +25,7 @@
 
 class Camera;
 class TerrainPatch;
+class Landscape;
 
 // What an open text-drawing bracket found on the device and puts back when it closes.
 struct TextBracket {
@@ -88,6 +89,9 @@ public:
     // View depths between which sprites fade out (the ride uses 250 and 300).
     float spriteFadeNear = 10000.0f;
     float spriteFadeFar = 10000.0f;
+    // The first sky and landscape made in this scene, until it is destroyed (the course rebuilds
+    // it when it loads a scenery); null when there is none.
+    Landscape* landscape = nullptr;
 
     // --- terrain patches (scene/terrainpatch.h) --------------------------------------------------
     // Every patch of the scene is in one of the two lists; the patches unlink themselves.

@@ -6,6 +6,7 @@
 #include "platform/sys/files.h"
 #include "support/tempdir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,9 +29,7 @@ TEST(Mediagen, WritesTheDefaultDataFolder)
     std::vector<std::string> written;
     std::string error;
     ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data"), &written, &error)) << error;
-    for (const std::string& path : {dir.file("Data/standard/Race.bmp"), dir.file("Data/cursor.dds")}) {
-        EXPECT_NE(std::find(written.begin(), written.end(), path), written.end()) << path;
-    }
+    EXPECT_THAT(written, ::testing::IsSupersetOf({dir.file("Data/standard/Race.bmp"), dir.file("Data/cursor.dds")}));
     EXPECT_EQ(dir.read("Data/mine.txt"), "keep");
 
     auto preview = platform::gfx::decodeBmp(bytesOf(dir.file("Data/standard/Race.bmp")), &error);

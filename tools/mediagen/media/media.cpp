@@ -1,6 +1,8 @@
 #include "mediagen/media/media.h"
 
 #include "mediagen/media/models.h"
+#include "mediagen/media/landscape.h"
+#include "mediagen/media/riders.h"
 
 #include "foundation/utils.h"
 #include "platform/sys/endian.h"
@@ -170,7 +172,8 @@ bool writeDataFolder(const std::string& folder, std::vector<std::string>* writte
         return fail(cursor);
     }
     note(cursor);
-    if (!writeModels(folder, written, error)) {
+    if (!writeModels(folder, written, error) || !writeLandscapeMedia(landscape, written, error) ||
+        !writeRiderMedia(folder, written, error)) {
         return false;
     }
     return true;
