@@ -100,10 +100,7 @@ bool saveCourseAs(regularCourse& course, const std::string& path, std::string* m
 
 // ---- The window ------------------------------------------------------------------------------------
 
-CourseStatisticsWindow::CourseStatisticsWindow(regularCourse& course, const CourseStatisticsOptions& options)
-    : m_Course(course), m_Options(options)
-{
-}
+CourseStatisticsWindow::CourseStatisticsWindow(regularCourse& course) : m_Course(course) {}
 
 CourseStatisticsWindow::~CourseStatisticsWindow() = default;
 
@@ -111,7 +108,7 @@ std::unique_ptr<CourseStatisticsWindow> CourseStatisticsWindow::open(regularCour
                                                                      const CourseStatisticsOptions& options,
                                                                      std::string* message)
 {
-    std::unique_ptr<CourseStatisticsWindow> window(new CourseStatisticsWindow(course, options));
+    std::unique_ptr<CourseStatisticsWindow> window(new CourseStatisticsWindow(course));
     std::string error;
     window->m_Window =
         platform::window::ViewWindow::create({kTitle, options.width, options.height, options.hidden}, &error);

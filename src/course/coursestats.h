@@ -62,10 +62,9 @@ public:
     platform::window::ViewWindow& window() { return *m_Window; }
 
 private:
-    CourseStatisticsWindow(regularCourse& course, const CourseStatisticsOptions& options);
+    explicit CourseStatisticsWindow(regularCourse& course);
 
     regularCourse& m_Course;
-    CourseStatisticsOptions m_Options;
     std::unique_ptr<platform::window::ViewWindow> m_Window;
     std::unique_ptr<platform::text::Font> m_Font;
     bool m_Open = true;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -92,9 +93,10 @@ int regularCourse::draw(Canvas& canvas, const Rect& rect, const ProfileStyle& st
     canvas.setPen(pen);
     for (int x = m_PointX[0] + 1; x < m_PointX.back(); ++x) {
         if (canvas.colourAt(x, bottom - 1) != style.line) {
+            const std::optional<uint32_t> brush = canvas.brush();
             canvas.setBrush(style.ground);
             canvas.floodFill(x, bottom - 1, style.line);
-            canvas.setNullBrush();
+            canvas.setBrush(brush);
             break;
         }
     }

@@ -56,6 +56,9 @@ public:
     uint32_t pen() const { return m_pen; }
     void setBrush(uint32_t colorref) { m_brush = colorref; }
     void setNullBrush() { m_brush.reset(); }
+    // The brush's colour; none for the null brush.
+    std::optional<uint32_t> brush() const { return m_brush; }
+    void setBrush(std::optional<uint32_t> brush) { m_brush = brush; }
     void moveTo(int x, int y);
     // A line in the pen's colour from the current position up to (not including) the point,
     // which becomes the current position.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 void drawLine(Canvas& canvas, int x1, int y1, int x2, int y2)
 {
@@ -29,9 +30,10 @@ void drawRect(Canvas& canvas, int x1, int y1, int x2, int y2, uint32_t colour, b
     const bool seedInside = seedX > std::min(x1, x2) && seedX < std::max(x1, x2) && seedY > std::min(y1, y2) &&
                             seedY < std::max(y1, y2);
     if (fill && seedInside) {
+        const std::optional<uint32_t> brush = canvas.brush();
         canvas.setBrush(colour);
         canvas.floodFill(seedX, seedY, colour);
-        canvas.setNullBrush();
+        canvas.setBrush(brush);
     }
 }
 

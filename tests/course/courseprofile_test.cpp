@@ -184,6 +184,9 @@ TEST_F(CourseProfile, GradeAndWindUnderEachColumn)
     EXPECT_FLOAT_EQ(grades[299], -10.0f);
     EXPECT_FLOAT_EQ(winds[150], 6.0f);
     EXPECT_EQ(hill->m_GradeCursor, 0) << "the course's own cursors are not moved";
+    // Two columns of 1.5 miles: their middles at 0.75 and 2.25 miles.
+    hill->mapToRect(Rect{0, 0, 4, 10});
+    EXPECT_EQ(hill->columnGrades(), (std::vector<float>{0.0f, -10.0f}));
     hill->mapToRect(Rect{0, 0, 2, 10});
     EXPECT_TRUE(hill->columnGrades().empty());
 }

@@ -83,7 +83,9 @@ TEST(DrawRect, OutlineOnTheEdgesAndAFillInside)
         EXPECT_EQ(canvas.colourAt(x, y), kBackground) << x << "," << y;
     EXPECT_EQ(canvas.pen(), kGreen) << "the canvas's pen stays";
 
+    canvas.setBrush(kGreen);
     drawRect(canvas, 20, 5, 30, 12, kBlue, true, false);
+    EXPECT_EQ(canvas.brush(), kGreen) << "the canvas's brush stays";
     EXPECT_EQ(canvas.colourAt(25, 8), kBlue);
     EXPECT_EQ(canvas.colourAt(21, 6), kBlue);
     EXPECT_EQ(canvas.colourAt(19, 8), kBackground);
@@ -147,9 +149,8 @@ TEST(FloodFill, FillsUpToTheBorderColourOnly)
     Canvas canvas = blank();
     canvas.setPen(kRed);
     drawRect(canvas, 5, 5, 20, 20, kRed, false, false);
-    // A pixel of the brush's colour inside does not stop the fill.
-    canvas.setPixel(12, 12, kBlue);
-    canvas.fillRect(Rect{8, 14, 18, 15}, kBlue);
+    // A band of the brush's colour right across the inside does not stop the fill.
+    canvas.fillRect(Rect{6, 14, 20, 15}, kBlue);
     EXPECT_FALSE(canvas.floodFill(10, 10, kRed)) << "no brush";
     canvas.setBrush(kBlue);
     EXPECT_FALSE(canvas.floodFill(5, 10, kRed)) << "a seed on the border";
@@ -157,6 +158,7 @@ TEST(FloodFill, FillsUpToTheBorderColourOnly)
     EXPECT_TRUE(canvas.floodFill(10, 10, kRed));
     EXPECT_EQ(canvas.colourAt(6, 6), kBlue);
     EXPECT_EQ(canvas.colourAt(19, 19), kBlue) << "past the blue band";
+    EXPECT_EQ(canvas.colourAt(6, 16), kBlue);
     EXPECT_EQ(canvas.colourAt(5, 5), kRed);
     EXPECT_EQ(canvas.colourAt(4, 10), kBackground);
     EXPECT_EQ(canvas.colourAt(21, 10), kBackground);
