@@ -5,6 +5,7 @@
 // lengths are in miles, winds in miles per hour. The course that is ridden and edited in 3-D is
 // _Course; this model is separate from it.
 
+#include "foundation/canvas.h"
 #include "foundation/crf.h"
 #include "foundation/logger.h"
 
@@ -21,6 +22,15 @@ struct CourseHeader {
     int32_t nlegs;
 };
 static_assert(sizeof(CourseHeader) == 532, "CourseHeader is a 532-byte record");
+
+// The colours of a course's elevation profile (COLORREFs).
+struct ProfileStyle {
+    uint32_t frame = rgb(0, 0, 0);
+    uint32_t skyTop = rgb(90, 140, 230);     // the background's gradient, top
+    uint32_t skyBottom = rgb(225, 235, 250); // and bottom
+    uint32_t line = rgb(0, 80, 0);          // the profile
+    uint32_t ground = rgb(70, 150, 60);      // below it
+};
 
 // The kind of course a path names.
 enum CourseType : int32_t {
@@ -49,6 +59,10 @@ public:
     virtual int getLegCount() const { return 0; }
     // Pairs of (x, y); count 0 and null when there are none.
     virtual const int32_t* getPoints(int* count);
+    // The elevation profile into the rectangle of the canvas; 0 when there is nothing to draw.
+    virtual int draw(Canvas& /*canvas*/, const Rect& /*rect*/, const ProfileStyle& /*style*/) { return 0; }
+    // Keeps the rectangle and samples grade and wind under each pixel column of its inside.
+    virtual void mapToRect(const Rect& /*rect*/) {}
     virtual double getLegGrade(int /*leg*/) const { return 0.0; }
     // Grade (percent) and wind at a distance in miles, looked up with the caller's leg cursor or,
     // without one, the course's own.

@@ -129,14 +129,24 @@ std::string upperCase(std::string_view text)
 
 int scanThreeNumbers(std::string_view line, double out[3])
 {
+    return scanSeparatedNumbers(line, ' ', out, 3);
+}
+
+int scanSeparatedNumbers(std::string_view line, char separator, double* out, int count)
+{
     size_t p = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < count; ++i) {
         while (p < line.size() && isBlank(line[p]))
             ++p;
         if (!readNumber(line, p, out[i]))
             return i;
+        if (i + 1 < count && !isBlank(separator)) {
+            if (p >= line.size() || line[p] != separator)
+                return i + 1;
+            ++p;
+        }
     }
-    return 3;
+    return count;
 }
 
 } // namespace crstext

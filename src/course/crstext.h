@@ -27,5 +27,9 @@ std::string upperCase(std::string_view text);
 // Reads exactly three blank-separated numbers from the start of a line, as "%lf %lf %lf" does;
 // answers how many were read.
 int scanThreeNumbers(std::string_view line, double out[3]);
+// Reads up to count numbers from the start of a line, each but the last followed at once by the
+// separator, as scanf's "%lf, %lf, ..." does (blanks are skipped before each number, not before
+// a separator); answers how many were read.
+int scanSeparatedNumbers(std::string_view line, char separator, double* out, int count);
 
 } // namespace crstext

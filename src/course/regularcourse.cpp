@@ -43,16 +43,41 @@ std::string_view valueAfterEquals(std::string_view line)
 
 regularCourse::regularCourse(int /*unused*/, const char* path, void* owner) : Course(owner, path)
 {
-    openCrs();
+    std::string error;
+    if (!openCrs(error))
+        fail(__LINE__, error);
     calcStats();
+}
+
+regularCourse::regularCourse(NoThrow, const char* path, std::string& error) : Course(nullptr, path)
+{
+    if (openCrs(error))
+        calcStats();
+}
+
+std::unique_ptr<regularCourse> regularCourse::read(const char* path, std::string* error)
+{
+    std::string text;
+    std::unique_ptr<regularCourse> course(new regularCourse(NoThrow{}, path, text));
+    if (!text.empty()) {
+        if (error)
+            *error = text;
+        return nullptr;
+    }
+    return course;
 }
 
 regularCourse::~regularCourse() = default;
 
-void regularCourse::openCrs()
+bool regularCourse::openCrs(std::string& error)
 {
+    auto failed = [&](std::string text) {
+        // A reader's message may be empty; the caller needs text to know it failed.
+        error = text.empty() ? "Error Reading Course" : std::move(text);
+        return false;
+    };
     if (!crstext::containsNoCase(m_Path, ".crs"))
-        fail(__LINE__, "Not A .CRS File");
+        return failed("Not A .CRS File");
     copyText(header.fileName, sizeof header.fileName, m_Path);
     m_Legs.clear();
     m_PointX.clear();
@@ -71,14 +96,14 @@ void regularCourse::openCrs()
         m_Log->write("header.nlegs = %d\n", header.nlegs);
         m_Log->write("header.desc = %s\n", header.desc);
         m_Log->write("header.units = %s\n", header.units);
-        fail(__LINE__, std::string("Can't Open ") + header.fileName + "\n");
+        return failed(std::string("Can't Open ") + header.fileName + "\n");
     }
     const std::vector<std::string> lines = crstext::splitLines(contents);
     size_t next = 0;
     if (!read_course(lines, next))
-        fail(__LINE__, m_Message);
+        return failed(m_Message);
     if (!READ_COURSE_DATA(lines, next))
-        fail(__LINE__, "Error Reading Course Data");
+        return failed("Error Reading Course Data");
 
     const size_t points = m_Legs.size() + 1;
     m_PointX.assign(points, 0);
@@ -86,6 +111,7 @@ void regularCourse::openCrs()
     m_Points.assign(2 * m_Legs.size(), 0);
     m_Slope.assign(m_Legs.size(), 0.0f);
     m_Intercept.assign(m_Legs.size(), 0.0f);
+    return true;
 }
 
 bool regularCourse::read_course(const std::vector<std::string>& lines, size_t& next)
@@ -315,6 +341,13 @@ void regularCourse::resetCursors()
 
 void regularCourse::writeCrs(const char* path)
 {
+    std::string error;
+    if (!writeCrsFile(path, &error))
+        fail(__LINE__, error);
+}
+
+bool regularCourse::writeCrsFile(const char* path, std::string* error)
+{
     // Rows are written in the units the UNITS line names; a course read without one is in miles
     // and says so, so that the file reads back.
     const bool metric = std::strcmp(header.units, "METRIC") == 0;
@@ -331,8 +364,12 @@ void regularCourse::writeCrs(const char* path)
         text += field(leg.length * scale) + " " + field(leg.grade) + " " + field(leg.wind * scale) + "\n";
     }
     text += "[END COURSE DATA]\n";
-    if (!path || !platform::sys::writeFileAtomic(platform::sys::resolvePath(path), text))
-        fail(__LINE__, "Can't Open Course File For Writing");
+    if (!path || !platform::sys::writeFileAtomic(platform::sys::resolvePath(path), text)) {
+        if (error)
+            *error = "Can't Open Course File For Writing";
+        return false;
+    }
+    return true;
 }
 
 void regularCourse::calcStats()

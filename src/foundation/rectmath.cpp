@@ -1,5 +1,6 @@
 #include "foundation/rectmath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -48,17 +49,18 @@ Rect usableClientRect(Rect client, const Rect* taskBar)
     return client;
 }
 
-GradientBand gradientBand(const Rect& rect, uint32_t colourA, uint32_t colourB, bool acrossWidth, int index)
+GradientBand gradientBand(const Rect& rect, uint32_t colourA, uint32_t colourB, bool acrossWidth, int index, int bands)
 {
+    bands = std::max(bands, 2);
     uint32_t colour = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
         int a = int((colourA >> shift) & 0xff), b = int((colourB >> shift) & 0xff);
-        colour |= uint32_t(a + mulDiv(b - a, index, kGradientBands - 1)) << shift;
+        colour |= uint32_t(a + mulDiv(b - a, index, bands - 1)) << shift;
     }
     int start = acrossWidth ? rect.left : rect.top;
     int length = acrossWidth ? rect.width() : rect.height();
-    int from = start + mulDiv(length, index, kGradientBands);
-    int to = start + mulDiv(length, index + 1, kGradientBands);
+    int from = start + mulDiv(length, index, bands);
+    int to = start + mulDiv(length, index + 1, bands);
     Rect band = acrossWidth ? Rect{from, rect.top, to, rect.bottom} : Rect{rect.left, from, rect.right, to};
     return {band, colour};
 }

@@ -27,13 +27,15 @@ Rect usableClientRect(Rect client, const Rect* taskBar);
 // The 256 bands of a gradient from colour A to colour B (COLORREF: red in bits 0-7): band i has the
 // colour A + (B - A) x i / 255 per channel and spans start + length x i / 256 to
 // start + length x (i + 1) / 256 along the width (acrossWidth) or the height, over the full other
-// extent (rounded divisions).
+// extent (rounded divisions). `bands` gives a coarser gradient of that many bands (i / (bands - 1)
+// and i / bands in place of i / 255 and i / 256).
 struct GradientBand {
     Rect rect;
     uint32_t colour;
 };
 inline constexpr int kGradientBands = 256;
-GradientBand gradientBand(const Rect& rect, uint32_t colourA, uint32_t colourB, bool acrossWidth, int index);
+GradientBand gradientBand(const Rect& rect, uint32_t colourA, uint32_t colourB, bool acrossWidth, int index,
+                          int bands = kGradientBands);
 
 // The window position that centres a window of that size on the screen (integer halves).
 void centeredPosition(int screenWidth, int screenHeight, int windowWidth, int windowHeight, int& x, int& y);

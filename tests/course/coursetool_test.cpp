@@ -2,6 +2,7 @@
 #include "perffiles.h"
 
 #include "course/_course.h"
+#include "support/pngread.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -128,4 +129,45 @@ TEST_F(CourseTool, ErrorsGoToStandardErrorWithAFailingStatus)
     r = run({"frobnicate", "x"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("usage:"), std::string::npos);
+}
+
+TEST_F(CourseTool, ViewAndStatsDrawToPictures)
+{
+    dir.write("line.csv", "0, 0, 0, 0\n1000, 0, 50, 50\n");
+    ToolRun r = run({"view", "line.csv", "--png", "line.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto frame = testsupport::readPng(dir.file("line.png"));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, 800);
+    EXPECT_EQ(frame->height, 600);
+    // The clear colour (blue 255) at a corner; the road across the middle, grey from black at its
+    // low end: a third of the way along it is darker than 0x60.
+    EXPECT_EQ(frame->at(5, 5) & 0xFFF0F0F0u, 0xFF8080F0u) << std::hex << frame->at(5, 5);
+    bool road = false;
+    for (int y = 295; y <= 305; ++y)
+        road |= (frame->at(300, y) & 0xFFu) < 0x60u;
+    EXPECT_TRUE(road);
+
+    dir.write("hill.crs", "[COURSE HEADER]\n[END COURSE HEADER]\n[COURSE DATA]\n1 0 5\n1 10 6\n1 -10 7\n"
+                          "[END COURSE DATA]\n");
+    r = run({"stats", "hill.crs"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Overall Course Length = 3.00 Miles ( 4.83 KM )\nNumber of Legs = 3\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Difficulty = Very Hard\n"), std::string::npos);
+    r = run({"stats", "hill.crs", "--png", "stats.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto picture = testsupport::readPng(dir.file("stats.png"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 560);
+
+    // Files it cannot show: a message and a failing status, no picture.
+    dir.write("bad.crs", "[COURSE HEADER]\nUNITS = FURLONGS\n[END COURSE HEADER]\n");
+    for (const char* command : {"view", "stats"}) {
+        r = run({command, "bad.crs", "--png", "bad.png"});
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_NE(r.err.find("Bad Units"), std::string::npos) << r.err;
+        EXPECT_FALSE(dir.exists("bad.png"));
+    }
+    r = run({"view", "line.csv", "--jpg", "x"});
+    EXPECT_EQ(r.status, 2);
 }

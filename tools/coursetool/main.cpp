@@ -5,11 +5,20 @@
 //   coursetool dump FILE                    the course dump
 //   coursetool import-crs IN.crs OUT.3dc    a text course as a course file
 //   coursetool export-crs IN.3dc OUT.crs    a course file as a text course
+//   coursetool view FILE [--png OUT.png]    the course viewer on a course, track or text course;
+//                                           with --png one frame to a picture instead
+//   coursetool stats IN.crs [--png OUT.png] a text course's statistics; with --png the
+//                                           statistics window's picture
 //
 // Errors go to standard error and the exit status is not 0.
 #include "course/_course.h"
+#include "course/courseviewerwindow.h"
+#include "course/coursestats.h"
+#include "course/regularcourse.h"
 #include "foundation/logger.h"
+#include "platform/gfx/png.h"
 #include "platform/sys/files.h"
+#include "platform/text/font.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,7 +35,9 @@ int usage()
                "       coursetool info FILE\n"
                "       coursetool dump FILE\n"
                "       coursetool import-crs IN.crs OUT.3dc\n"
-               "       coursetool export-crs IN.3dc OUT.crs\n",
+               "       coursetool export-crs IN.3dc OUT.crs\n"
+               "       coursetool view FILE [--png OUT.png]\n"
+               "       coursetool stats IN.crs [--png OUT.png]\n",
                stderr);
     return kUsage;
 }
@@ -69,6 +80,53 @@ int info(const char* path)
     return 0;
 }
 
+bool writePicture(const char* path, int width, int height, const std::vector<uint32_t>& pixels)
+{
+    std::string error;
+    if (platform::gfx::writePng(path, width, height, pixels.data(), &error))
+        return true;
+    std::fprintf(stderr, "coursetool: %s\n", error.c_str());
+    return false;
+}
+
+int view(const char* path, const char* png)
+{
+    if (!png)
+        return viewCourse(path) ? 0 : kFailed;
+    std::string message;
+    CourseViewerOptions options;
+    options.width = 800;
+    options.height = 600;
+    options.hidden = true;
+    std::unique_ptr<CourseViewerWindow> viewer = CourseViewerWindow::open(path, options, &message);
+    if (!viewer) {
+        std::fprintf(stderr, "coursetool: %s\n", message.c_str());
+        return kFailed;
+    }
+    std::vector<uint32_t> frame;
+    int width = 0, height = 0;
+    viewer->paint(&frame, &width, &height);
+    return writePicture(png, width, height, frame) ? 0 : kFailed;
+}
+
+int stats(const char* path, const char* png)
+{
+    std::string error;
+    std::unique_ptr<regularCourse> course = regularCourse::read(path, &error);
+    if (!course) {
+        std::fprintf(stderr, "coursetool: %s", error.c_str());
+        return kFailed;
+    }
+    if (!png) {
+        for (const std::string& line : courseStatisticsLines(*course))
+            std::printf("%s\n", line.c_str());
+        return 0;
+    }
+    const std::unique_ptr<platform::text::Font> font = platform::text::Font::open("Arial", 16, false, false);
+    const Canvas picture = courseStatisticsPicture(*course, 560, 480, font.get());
+    return writePicture(png, picture.width(), picture.height(), picture.pixels()) ? 0 : kFailed;
+}
+
 int run(int argc, char** argv)
 {
     if (argc < 3)
@@ -105,6 +163,10 @@ int run(int argc, char** argv)
             return kFailed;
         }
         return 0;
+    }
+    if ((command == "view" || command == "stats") && (argc == 3 || (argc == 5 && std::strcmp(argv[3], "--png") == 0))) {
+        const char* png = argc == 5 ? argv[4] : nullptr;
+        return command == "view" ? view(argv[2], png) : stats(argv[2], png);
     }
     return usage();
 }
