@@ -2,6 +2,7 @@
 
 #include "platform/serial/pty.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/messagebox.h"
 #include "ride/dynavorpacket.h"
 #include "ride/serial.h"
@@ -113,6 +114,8 @@ TEST(ComPortTest, ListsWhatItFindsOnEachPort)
     ScopedClock installed(clock);
     platform::ui::ScriptedMessageBoxes boxes;
     boxes.install();
+    platform::ui::ScriptedDialogs dialogs{{}, {platform::ui::DialogInput::close()}};
+    dialogs.install();
 
     PseudoTerminal ergometer, silent, busy;
     ASSERT_TRUE(ergometer.open() && silent.open() && busy.open());
@@ -160,6 +163,15 @@ TEST(ComPortTest, ListsWhatItFindsOnEachPort)
     EXPECT_EQ(boxes.shown()[0].text, "Access Denied On Second Pass, Port 3");
     EXPECT_EQ(boxes.shown()[0].caption, " Notice");
     EXPECT_EQ(boxes.shown()[0].icon, platform::ui::Icon::Warning);
+
+    // The progress and the results on screen.
+    ASSERT_EQ(dialogs.count(), 2u);
+    EXPECT_EQ(dialogs.shown()[0].title, "Status");
+    EXPECT_EQ(dialogs.shown()[0].result, 1); // it went when the work was done
+    EXPECT_EQ(dialogs.shown()[1].title, "Results");
+    const platform::ui::Control& list = dialogs.shown()[1].controls.back();
+    EXPECT_EQ(list.items, lines);
+    EXPECT_TRUE(dialogs.shown()[1].refused.empty()); // closed with its close box
 
     // Every port it opened was closed again.
     Serial again(silent.slavePath().c_str(), "38400");

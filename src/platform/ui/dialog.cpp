@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -467,6 +469,11 @@ std::string displayText(const std::string& text)
     return shown;
 }
 
+int textUnits(const std::string& text)
+{
+    return 4 * static_cast<int>(displayText(text).size());
+}
+
 // ---- layout ---------------------------------------------------------------------------------
 
 PixelRect DialogLayout::place(const DialogRect& rect) const
@@ -604,6 +611,10 @@ ScriptedDialogs::Shown& ScriptedDialogs::play(DialogModel& model, bool modeless)
 void ScriptedDialogs::show(DialogModel& model)
 {
     Shown& shown = play(model, false);
+    // The work the dialog follows runs on another thread; it is waited for, not timed.
+    while (model.idle()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     model.abandon();
     shown.result = model.result();
 }
