@@ -286,7 +286,8 @@ void DialogRider::Accept()
     ReadControls();
     RiderData cleaned = m_Data;
     cleaned.CleanName();
-    if (!cleaned.GetName()[0]) {
+    // Blanks alone name nobody either.
+    if (std::string(cleaned.GetName()).find_first_not_of(' ') == std::string::npos) {
         ui::messageBox("Must have a valid name.", "Error", ui::Buttons::Ok, ui::Icon::Error);
         return;
     }

@@ -107,7 +107,9 @@ void DlgFileList::UpdatePath()
 void DlgFileList::onInit()
 {
     const int radios[3] = {IDC_COURSE, IDC_PERFORMANCE, IDC_REPORT};
-    checkRadio(IDC_COURSE, IDC_REPORT, radios[m_Type]);
+    for (int i = 0; i < 3; ++i) {
+        setChecked(radios[i], i == m_Type);
+    }
     FillList();
 }
 
@@ -242,7 +244,9 @@ void DlgFileListSave::onInit()
     // The first rider whose performance the course holds; a disabled choice is never checked.
     m_Type = perf0 ? TYPE_RIDER_1 : perf1 ? TYPE_RIDER_2 : TYPE_COURSE;
     const int radios[3] = {IDC_COURSE, IDC_RIDER_1, IDC_RIDER_2};
-    checkRadio(IDC_COURSE, IDC_RIDER_2, radios[m_Type]);
+    for (int i = 0; i < 3; ++i) {
+        setChecked(radios[i], i == m_Type);
+    }
     FillList();
 }
 
