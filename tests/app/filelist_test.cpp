@@ -259,7 +259,7 @@ TEST_F(SaveListTest, TheNameTypedGetsTheExtensionOfTheType)
         dialogs.install();
         Save save("Save File", course);
         EXPECT_EQ(save.DoModal(), c.result) << c.typed;
-        EXPECT_EQ(fresh.count(), c.boxes) << c.typed;
+        ASSERT_EQ(fresh.count(), c.boxes) << c.typed;
         if (c.result) {
             EXPECT_STREQ(save.GetFileName(), c.name) << c.typed;
             EXPECT_EQ(std::string(save.GetPath()), std::string(".\\Courses\\") + c.name) << c.typed;

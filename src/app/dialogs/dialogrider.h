@@ -7,9 +7,9 @@
 // "Tall...") and the rider's colour, a hue on a vertical slider unless the image brings its own.
 // "Skin Color" chooses one of the six skin tones.
 //
-// OK takes the controls into the working copy and saves the profile; a name that is empty once
-// cleaned is refused ("Must have a valid name."), and a new rider whose name is taken asks
-// before replacing it.
+// OK takes the controls into the working copy and saves the profile; a name with no letter or
+// digit once cleaned is refused ("Must have a valid name."), so OK never ends without a saved
+// profile, and a new rider whose name is taken asks before replacing it.
 
 #include "app/dialogs/dialogbase.h"
 #include "foundation/hsvcolor.h"
