@@ -62,7 +62,8 @@ ComPortTest::ComPortTest(bool show, uint32_t probeWaitMs) : m_ProbeWaitMs(probeW
     bool stopped = false;
     if (show) {
         statusDlg status("Status", 0.2f, 0.1f);
-        status.setText("checking com1");
+        m_StatusText = "checking com1";
+        status.setText(m_StatusText);
         if (!status.showWhile([&] {
                 bool going = follow();
                 status.setText(m_StatusText);

@@ -145,11 +145,10 @@ TEST_F(OptionsTest, OkTakesEveryControlAndWritesTheOtherSettings)
     EXPECT_EQ(d.ports[1], 6);
     EXPECT_FALSE(g_metricUnits);
     EXPECT_FALSE(g_autodetect);
-    EXPECT_EQ(setting("pac.ini", "training peaks"), "true");
-    EXPECT_EQ(setting("pac.ini", "print report dialog"), "true");
-    EXPECT_EQ(setting("pac.ini", "report logos"), "true");
-    EXPECT_EQ(setting("pac.ini", "show rider info"), "false");
-    EXPECT_EQ(setting("df.ini", "drag factor"), "true");
+    // The other files hold exactly their keys.
+    EXPECT_EQ(dir.read("pac.ini"), "[options]\ntraining peaks=true\nprint report dialog=true\nreport logos=true\n"
+                                   "show rider info=false\n");
+    EXPECT_EQ(dir.read("df.ini"), "[options]\ndrag factor=true\n");
 }
 
 TEST_F(OptionsTest, CancelRestoresTheWorkingCopyAndWritesNothing)

@@ -140,6 +140,20 @@ TEST(ColorSelector, AnswersTheChoiceAndWhetherItWasCancelled)
     EXPECT_TRUE(empty.cancelled());
 }
 
+TEST(ColorSelector, AWindowNothingCanShowEndsCancelledOnTheColourGiven)
+{
+    ui::DialogService* previous = ui::setDialogService(nullptr);
+    testing::internal::CaptureStderr();
+    colorSelector chooser(threeColours(), 2, "Pick", 240, 400);
+    modalListBox list("Results", {"COM1 Exists"}, 200, 200);
+    std::string err = testing::internal::GetCapturedStderr();
+    ui::setDialogService(previous);
+    EXPECT_EQ(chooser.selected(), 2);
+    EXPECT_TRUE(chooser.cancelled());
+    EXPECT_TRUE(list.finished());
+    EXPECT_NE(err.find("[Pick] dialog not shown"), std::string::npos) << err;
+}
+
 TEST(ColorSelector, RadiosAndSwatchesSitWhereTheirFractionsSay)
 {
     ui::ScriptedDialogs dialogs{{In::click(colorSelector::kIdOk)}};

@@ -107,6 +107,23 @@ TEST(ProbeDynavor, SendsLoadZeroAndJudgesTheReply)
     EXPECT_TRUE(probeDynavor(port, 500));
 }
 
+TEST(ComPortTest, WithoutShowingItTriesEveryPortAndShowsNoWindow)
+{
+    TempDir dir;
+    FakeClock clock;
+    ScopedClock installed(clock);
+    std::string ini = "[ports]\n";
+    for (int n = 1; n <= 20; ++n) ini += "COM" + std::to_string(n) + "=" + dir.file("missing") + "\n";
+    dir.write("dynavor.ini", ini);
+    platform::ui::ScriptedDialogs dialogs;
+    dialogs.install();
+    ComPortTest test(false, 500);
+    EXPECT_EQ(dialogs.count(), 0u);
+    EXPECT_EQ(test.status(1), PORT_NOT_FOUND);
+    EXPECT_EQ(test.status(20), PORT_NOT_FOUND);
+    EXPECT_EQ(test.firstDynavorPort(), 0);
+}
+
 TEST(ComPortTest, ListsWhatItFindsOnEachPort)
 {
     TempDir dir;
@@ -146,6 +163,7 @@ TEST(ComPortTest, ListsWhatItFindsOnEachPort)
     clock.onSleep = nullptr;
 
     EXPECT_EQ(test.status(1), PORT_DYNAVOR);
+    EXPECT_EQ(test.firstDynavorPort(), 1);
     EXPECT_EQ(test.status(2), PORT_EXISTS);
     EXPECT_EQ(test.status(3), PORT_ACCESS_DENIED);
     EXPECT_EQ(test.status(4), PORT_NOT_FOUND);
@@ -168,6 +186,7 @@ TEST(ComPortTest, ListsWhatItFindsOnEachPort)
     ASSERT_EQ(dialogs.count(), 2u);
     EXPECT_EQ(dialogs.shown()[0].title, "Status");
     EXPECT_EQ(dialogs.shown()[0].result, 1); // it went when the work was done
+    EXPECT_EQ(dialogs.shown()[0].controls[0].text.rfind("checking com", 0), 0u) << dialogs.shown()[0].controls[0].text;
     EXPECT_EQ(dialogs.shown()[1].title, "Results");
     const platform::ui::Control& list = dialogs.shown()[1].controls.back();
     EXPECT_EQ(list.items, lines);
