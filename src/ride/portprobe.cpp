@@ -60,22 +60,29 @@ ComPortTest::ComPortTest(bool show, uint32_t probeWaitMs) : m_ProbeWaitMs(probeW
 {
     m_Worker = std::thread([this] { work(); });
     bool stopped = false;
-    if (show) {
-        statusDlg status("Status", 0.2f, 0.1f);
-        m_StatusText = "checking com1";
-        status.setText(m_StatusText);
-        if (!status.showWhile([&] {
-                bool going = follow();
-                status.setText(m_StatusText);
-                return going;
-            })) {
-            // The program quits: the pass ends after the port in hand.
-            m_Stop.store(true, std::memory_order_release);
-            stopped = true;
+    try {
+        if (show) {
+            statusDlg status("Status", 0.2f, 0.1f);
+            m_StatusText = "checking com1";
+            status.setText(m_StatusText);
+            if (!status.showWhile([&] {
+                    bool going = follow();
+                    status.setText(m_StatusText);
+                    return going;
+                })) {
+                // The program quits: the pass ends after the port in hand.
+                m_Stop.store(true, std::memory_order_release);
+                stopped = true;
+            }
         }
+        m_Worker.join();
+        follow();
+    } catch (...) {
+        // Whatever went wrong on this side, the worker is not left running.
+        m_Stop.store(true, std::memory_order_release);
+        if (m_Worker.joinable()) m_Worker.join();
+        throw;
     }
-    m_Worker.join();
-    follow();
     if (show && !stopped) {
         modalListBox results("Results", resultLines(), 200, 200);
     }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 using platform::serial::PseudoTerminal;
 using platform::sys::FakeClock;
@@ -122,6 +123,30 @@ TEST(ComPortTest, WithoutShowingItTriesEveryPortAndShowsNoWindow)
     EXPECT_EQ(test.status(1), PORT_NOT_FOUND);
     EXPECT_EQ(test.status(20), PORT_NOT_FOUND);
     EXPECT_EQ(test.firstDynavorPort(), 0);
+}
+
+// A box that fails as it is shown.
+struct FailingBoxes : platform::ui::MessageBoxService {
+    platform::ui::Answer show(const platform::ui::MessageBoxRequest&) override { throw std::runtime_error("no box"); }
+};
+
+TEST(ComPortTest, AFailureOnTheWindowsSideLeavesNoWorkerRunning)
+{
+    TempDir dir;
+    FakeClock clock;
+    ScopedClock installed(clock);
+    PseudoTerminal busy;
+    ASSERT_TRUE(busy.open());
+    std::string ini = "[ports]\nCOM1=" + busy.slavePath() + "\n";
+    for (int n = 2; n <= 20; ++n) ini += "COM" + std::to_string(n) + "=" + dir.file("missing") + "\n";
+    dir.write("dynavor.ini", ini);
+    Serial inUse(busy.slavePath().c_str(), "38400");
+    platform::ui::ScriptedDialogs dialogs;
+    dialogs.install();
+    FailingBoxes failing;
+    platform::ui::MessageBoxService* previous = platform::ui::setMessageBoxService(&failing);
+    EXPECT_THROW(ComPortTest(true, 500), std::runtime_error);
+    platform::ui::setMessageBoxService(previous);
 }
 
 TEST(ComPortTest, ListsWhatItFindsOnEachPort)
