@@ -513,6 +513,35 @@ TEST(Dialogs, WithoutAServiceNothingIsShownAndTheDialogIsCancelled)
     EXPECT_NE(err.find("[Plain]"), std::string::npos) << err;
 }
 
+// A dialog whose button opens others.
+class Opener : public DialogModel {
+public:
+    Opener() : DialogModel("Opener", 100, 40)
+    {
+        add(ControlKind::Button, kNew, "New", {4, 4, 40, 14});
+        add(ControlKind::Button, kIdOk, "OK", {50, 4, 40, 14});
+        onClick(kNew, [] {
+            for (int i = 0; i < 8; ++i) {
+                Plain inner;
+                runDialog(inner);
+            }
+        });
+    }
+};
+
+TEST(Dialogs, TheRecordOfADialogThatOpensOthersStaysWhole)
+{
+    ScriptedDialogs dialogs{{DialogInput::click(kNew), DialogInput::click(kGone), DialogInput::click(kIdOk)}};
+    dialogs.install();
+    Opener opener;
+    EXPECT_EQ(runDialog(opener), kEndOk);
+    ASSERT_EQ(dialogs.count(), 9u);
+    EXPECT_EQ(dialogs.shown()[0].title, "Opener");
+    EXPECT_EQ(dialogs.shown()[0].refused, std::vector<size_t>{1});
+    EXPECT_EQ(dialogs.shown()[0].result, kEndOk);
+    EXPECT_EQ(dialogs.shown()[8].title, "Plain");
+}
+
 // A dialog that follows work done on another thread and ends when it is done.
 class Follower : public DialogModel {
 public:

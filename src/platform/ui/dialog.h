@@ -404,7 +404,8 @@ public:
     void install();
 
 private:
-    Shown& play(DialogModel& model, bool modeless);
+    // The index of the dialog's record.
+    size_t play(DialogModel& model, bool modeless);
 
     std::deque<Script> m_scripts;
     std::vector<Shown> m_shown;
