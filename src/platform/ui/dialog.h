@@ -371,8 +371,8 @@ public:
 
 // Test double: each dialog shown takes the next script and plays its steps against the model;
 // a modal dialog still open afterwards is idled while it waits for work going on elsewhere, then
-// ended with its cancelling result. Records every dialog
-// shown: its controls as they were shown, the steps the model refused, and its end.
+// ended with its cancelling result. Records every dialog shown: its controls as they were shown,
+// the steps the model refused, and its end.
 class ScriptedDialogs : public DialogService {
 public:
     using Script = std::vector<DialogInput>;
