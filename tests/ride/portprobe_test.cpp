@@ -130,7 +130,7 @@ struct FailingBoxes : platform::ui::MessageBoxService {
     platform::ui::Answer show(const platform::ui::MessageBoxRequest&) override { throw std::runtime_error("no box"); }
 };
 
-TEST(ComPortTest, AFailureOnTheWindowsSideLeavesNoWorkerRunning)
+TEST(ComPortTest, AFailureWhileShowingTheProgressLeavesNoWorkerRunning)
 {
     TempDir dir;
     FakeClock clock;
