@@ -1,11 +1,14 @@
 #include "ride/portprobe.h"
 
+#include "foundation/modaldialog.h"
+#include "foundation/statusdlg.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messagebox.h"
 #include "ride/dynavorpacket.h"
 #include "ride/serial.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -53,39 +56,108 @@ std::string portStatusText(int portNumber, int status)
     return text;
 }
 
-ComPortTest::ComPortTest(bool show, uint32_t probeWaitMs) : m_Show(show), m_ProbeWaitMs(probeWaitMs)
+ComPortTest::ComPortTest(bool show, uint32_t probeWaitMs) : m_ProbeWaitMs(probeWaitMs)
 {
-    for (int n = 1; n <= kPorts; ++n) testPort(n);
+    m_Worker = std::thread([this] { work(); });
+    bool stopped = false;
+    try {
+        if (show) {
+            statusDlg status("Status", 0.2f, 0.1f);
+            m_StatusText = "checking com1";
+            status.setText(m_StatusText);
+            if (!status.showWhile([&] {
+                    bool going = follow();
+                    status.setText(m_StatusText);
+                    return going;
+                })) {
+                // The program quits: the pass ends after the port in hand.
+                m_Stop.store(true, std::memory_order_release);
+                stopped = true;
+            }
+        }
+        m_Worker.join();
+        follow();
+    } catch (...) {
+        // Whatever went wrong on this side, the worker is not left running.
+        m_Stop.store(true, std::memory_order_release);
+        if (m_Worker.joinable()) m_Worker.join();
+        throw;
+    }
+    if (show && !stopped) {
+        modalListBox results("Results", resultLines(), 200, 200);
+    }
 }
 
-ComPortTest::~ComPortTest() = default;
+ComPortTest::~ComPortTest()
+{
+    if (m_Worker.joinable()) {
+        m_Stop.store(true, std::memory_order_release);
+        m_Worker.join();
+    }
+}
+
+void ComPortTest::work()
+{
+    for (int n = 1; n <= kPorts && !m_Stop.load(std::memory_order_acquire); ++n) {
+        m_Current.store(n, std::memory_order_release);
+        testPort(n);
+        m_Done.store(n, std::memory_order_release);
+    }
+}
+
+bool ComPortTest::follow()
+{
+    tellAccessDenied();
+    const int current = m_Current.load(std::memory_order_acquire);
+    if (current > 0) {
+        m_StatusText = "checking com" + std::to_string(current);
+    }
+    return m_Done.load(std::memory_order_acquire) < kPorts && !m_Stop.load(std::memory_order_acquire);
+}
+
+void ComPortTest::tellAccessDenied()
+{
+    const int done = m_Done.load(std::memory_order_acquire);
+    for (; m_Told < done; ++m_Told) {
+        if (m_Status[m_Told].load(std::memory_order_acquire) == PORT_ACCESS_DENIED) {
+            char text[64];
+            std::snprintf(text, sizeof text, "Access Denied On Second Pass, Port %d", m_Told + 1);
+            platform::ui::messageBox(text, " Notice", platform::ui::Buttons::Ok, platform::ui::Icon::Warning);
+        }
+    }
+}
 
 void ComPortTest::testPort(int n)
 {
-    m_PortNumber = n;
-    m_BaudText = std::to_string(kBaud);
-    m_PortName = "COM" + std::to_string(n);
-    m_StatusText = "checking com" + std::to_string(n);
+    const std::string name = "COM" + std::to_string(n);
+    const std::string baud = std::to_string(kBaud);
+    std::unique_ptr<Serial> serial;
     try {
-        m_Serial = std::make_unique<Serial>(m_PortName.c_str(), m_BaudText.c_str(), false, nullptr);
+        serial = std::make_unique<Serial>(name.c_str(), baud.c_str(), false, nullptr);
     } catch (int status) {
         if (status == SERIAL_NOT_FOUND) {
-            m_Status[n - 1] = PORT_NOT_FOUND;
+            m_Status[n - 1].store(PORT_NOT_FOUND, std::memory_order_release);
         } else if (status == SERIAL_ACCESS_DENIED) {
-            char text[64];
-            std::snprintf(text, sizeof text, "Access Denied On Second Pass, Port %d", n);
-            platform::ui::messageBox(text, " Notice", platform::ui::Buttons::Ok, platform::ui::Icon::Warning);
-            m_Status[n - 1] = PORT_ACCESS_DENIED;
+            m_Status[n - 1].store(PORT_ACCESS_DENIED, std::memory_order_release);
         }
         return;
     }
-    if (probeDynavor(*m_Serial, m_ProbeWaitMs)) m_Status[n - 1] = PORT_DYNAVOR;
-    m_Serial.reset();
+    if (probeDynavor(*serial, m_ProbeWaitMs)) {
+        m_Status[n - 1].store(PORT_DYNAVOR, std::memory_order_release);
+    }
 }
 
 std::vector<std::string> ComPortTest::resultLines() const
 {
     std::vector<std::string> lines;
-    for (int n = 1; n <= kPorts; ++n) lines.push_back(portStatusText(n, m_Status[n - 1]));
+    for (int n = 1; n <= kPorts; ++n) lines.push_back(portStatusText(n, status(n)));
     return lines;
+}
+
+int ComPortTest::firstDynavorPort() const
+{
+    for (int n = 1; n <= kPorts; ++n) {
+        if (status(n) == PORT_DYNAVOR) return n;
+    }
+    return 0;
 }

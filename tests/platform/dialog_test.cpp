@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform::ui;
@@ -509,6 +511,78 @@ TEST(Dialogs, WithoutAServiceNothingIsShownAndTheDialogIsCancelled)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[Sample] dialog not shown"), std::string::npos) << err;
     EXPECT_NE(err.find("[Plain]"), std::string::npos) << err;
+}
+
+// A dialog whose button opens others.
+class Opener : public DialogModel {
+public:
+    Opener() : DialogModel("Opener", 100, 40)
+    {
+        add(ControlKind::Button, kNew, "New", {4, 4, 40, 14});
+        add(ControlKind::Button, kIdOk, "OK", {50, 4, 40, 14});
+        onClick(kNew, [] {
+            for (int i = 0; i < 8; ++i) {
+                Plain inner;
+                runDialog(inner);
+            }
+        });
+    }
+};
+
+TEST(Dialogs, TheRecordOfADialogThatOpensOthersStaysWhole)
+{
+    ScriptedDialogs dialogs{{DialogInput::click(kNew), DialogInput::click(kGone), DialogInput::click(kIdOk)}};
+    dialogs.install();
+    Opener opener;
+    EXPECT_EQ(runDialog(opener), kEndOk);
+    ASSERT_EQ(dialogs.count(), 9u);
+    EXPECT_EQ(dialogs.shown()[0].title, "Opener");
+    EXPECT_EQ(dialogs.shown()[0].refused, std::vector<size_t>{1});
+    EXPECT_EQ(dialogs.shown()[0].result, kEndOk);
+    EXPECT_EQ(dialogs.shown()[8].title, "Plain");
+}
+
+// A dialog that follows work done on another thread and ends when it is done.
+class Follower : public DialogModel {
+public:
+    Follower() : DialogModel("Follower", 100, 40) { add(ControlKind::Static, kLabel, "", {4, 4, 90, 10}); }
+    std::atomic<int> work{0};
+    int idles = 0;
+
+protected:
+    bool onIdle() override
+    {
+        ++idles;
+        setNumber(kLabel, work.load());
+        if (work.load() >= 1000) {
+            end(kEndOk);
+        }
+        return true;
+    }
+};
+
+TEST(Dialogs, TheScriptIdlesADialogThatFollowsWorkUntilItEnds)
+{
+    ScriptedDialogs dialogs;
+    dialogs.install();
+    Follower follower;
+    std::thread worker([&] {
+        for (int i = 0; i < 1000; ++i) {
+            follower.work.fetch_add(1);
+        }
+    });
+    EXPECT_EQ(runDialog(follower), kEndOk);
+    worker.join();
+    EXPECT_EQ(follower.text(kLabel), "1000");
+    EXPECT_GE(follower.idles, 1);
+    // An ended dialog waits for nothing.
+    EXPECT_FALSE(follower.idle());
+    EXPECT_EQ(dialogs.shown()[0].result, kEndOk);
+
+    // A dialog that waits for nothing is ended with its cancelling result, as before.
+    Plain plain;
+    EXPECT_FALSE(plain.idle());
+    EXPECT_EQ(runDialog(plain), kIdCancel);
 }
 
 // A service that returns without ending the dialog has not shown it.

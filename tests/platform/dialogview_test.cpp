@@ -287,6 +287,35 @@ TEST_F(DialogViewTest, TheCloseBoxAndQuittingCancel)
     EXPECT_TRUE(quitting.log.empty());
 }
 
+// Counts the frames it is idled in and ends itself after five.
+class Waiting : public ui::DialogModel {
+public:
+    Waiting() : DialogModel("Waiting", 100, 40) {}
+    int idles = 0;
+    uint64_t framesAtEnd = 0;
+    ui::ImGuiHost* host = nullptr;
+
+protected:
+    bool onIdle() override
+    {
+        if (++idles == 5) {
+            framesAtEnd = host->framesDrawn();
+            end(ui::kEndOk);
+        }
+        return true;
+    }
+};
+
+TEST_F(DialogViewTest, ADialogIsIdledOnceAFrame)
+{
+    Waiting waiting;
+    waiting.host = host.get();
+    const uint64_t before = host->framesDrawn();
+    EXPECT_EQ(ui::runDialog(waiting), ui::kEndOk);
+    EXPECT_EQ(waiting.idles, 5);
+    EXPECT_EQ(waiting.framesAtEnd - before, 5u);
+}
+
 TEST_F(DialogViewTest, AHandlerMayOpenAMessageBoxOverTheDialog)
 {
     ui::ScriptedMessageBoxes boxFallback;

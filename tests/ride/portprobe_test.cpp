@@ -2,6 +2,7 @@
 
 #include "platform/serial/pty.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/messagebox.h"
 #include "ride/dynavorpacket.h"
 #include "ride/serial.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 using platform::serial::PseudoTerminal;
 using platform::sys::FakeClock;
@@ -106,6 +108,47 @@ TEST(ProbeDynavor, SendsLoadZeroAndJudgesTheReply)
     EXPECT_TRUE(probeDynavor(port, 500));
 }
 
+TEST(ComPortTest, WithoutShowingItTriesEveryPortAndShowsNoWindow)
+{
+    TempDir dir;
+    FakeClock clock;
+    ScopedClock installed(clock);
+    std::string ini = "[ports]\n";
+    for (int n = 1; n <= 20; ++n) ini += "COM" + std::to_string(n) + "=" + dir.file("missing") + "\n";
+    dir.write("dynavor.ini", ini);
+    platform::ui::ScriptedDialogs dialogs;
+    dialogs.install();
+    ComPortTest test(false, 500);
+    EXPECT_EQ(dialogs.count(), 0u);
+    EXPECT_EQ(test.status(1), PORT_NOT_FOUND);
+    EXPECT_EQ(test.status(20), PORT_NOT_FOUND);
+    EXPECT_EQ(test.firstDynavorPort(), 0);
+}
+
+// A box that fails as it is shown.
+struct FailingBoxes : platform::ui::MessageBoxService {
+    platform::ui::Answer show(const platform::ui::MessageBoxRequest&) override { throw std::runtime_error("no box"); }
+};
+
+TEST(ComPortTest, AFailureWhileShowingTheProgressLeavesNoWorkerRunning)
+{
+    TempDir dir;
+    FakeClock clock;
+    ScopedClock installed(clock);
+    PseudoTerminal busy;
+    ASSERT_TRUE(busy.open());
+    std::string ini = "[ports]\nCOM1=" + busy.slavePath() + "\n";
+    for (int n = 2; n <= 20; ++n) ini += "COM" + std::to_string(n) + "=" + dir.file("missing") + "\n";
+    dir.write("dynavor.ini", ini);
+    Serial inUse(busy.slavePath().c_str(), "38400");
+    platform::ui::ScriptedDialogs dialogs;
+    dialogs.install();
+    FailingBoxes failing;
+    platform::ui::MessageBoxService* previous = platform::ui::setMessageBoxService(&failing);
+    EXPECT_THROW(ComPortTest(true, 500), std::runtime_error);
+    platform::ui::setMessageBoxService(previous);
+}
+
 TEST(ComPortTest, ListsWhatItFindsOnEachPort)
 {
     TempDir dir;
@@ -113,6 +156,8 @@ TEST(ComPortTest, ListsWhatItFindsOnEachPort)
     ScopedClock installed(clock);
     platform::ui::ScriptedMessageBoxes boxes;
     boxes.install();
+    platform::ui::ScriptedDialogs dialogs{{}, {platform::ui::DialogInput::close()}};
+    dialogs.install();
 
     PseudoTerminal ergometer, silent, busy;
     ASSERT_TRUE(ergometer.open() && silent.open() && busy.open());
@@ -143,6 +188,7 @@ TEST(ComPortTest, ListsWhatItFindsOnEachPort)
     clock.onSleep = nullptr;
 
     EXPECT_EQ(test.status(1), PORT_DYNAVOR);
+    EXPECT_EQ(test.firstDynavorPort(), 1);
     EXPECT_EQ(test.status(2), PORT_EXISTS);
     EXPECT_EQ(test.status(3), PORT_ACCESS_DENIED);
     EXPECT_EQ(test.status(4), PORT_NOT_FOUND);
@@ -160,6 +206,16 @@ TEST(ComPortTest, ListsWhatItFindsOnEachPort)
     EXPECT_EQ(boxes.shown()[0].text, "Access Denied On Second Pass, Port 3");
     EXPECT_EQ(boxes.shown()[0].caption, " Notice");
     EXPECT_EQ(boxes.shown()[0].icon, platform::ui::Icon::Warning);
+
+    // The progress and the results on screen.
+    ASSERT_EQ(dialogs.count(), 2u);
+    EXPECT_EQ(dialogs.shown()[0].title, "Status");
+    EXPECT_EQ(dialogs.shown()[0].result, 1); // it went when the work was done
+    EXPECT_EQ(dialogs.shown()[0].controls[0].text.rfind("checking com", 0), 0u) << dialogs.shown()[0].controls[0].text;
+    EXPECT_EQ(dialogs.shown()[1].title, "Results");
+    const platform::ui::Control& list = dialogs.shown()[1].controls.back();
+    EXPECT_EQ(list.items, lines);
+    EXPECT_TRUE(dialogs.shown()[1].refused.empty()); // closed with its close box
 
     // Every port it opened was closed again.
     Serial again(silent.slavePath().c_str(), "38400");

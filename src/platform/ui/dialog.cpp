@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -467,6 +469,11 @@ std::string displayText(const std::string& text)
     return shown;
 }
 
+int textUnits(const std::string& text)
+{
+    return 4 * static_cast<int>(displayText(text).size());
+}
+
 // ---- layout ---------------------------------------------------------------------------------
 
 PixelRect DialogLayout::place(const DialogRect& rect) const
@@ -582,8 +589,11 @@ void ScriptedDialogs::push(Script script)
     m_scripts.push_back(std::move(script));
 }
 
-ScriptedDialogs::Shown& ScriptedDialogs::play(DialogModel& model, bool modeless)
+size_t ScriptedDialogs::play(DialogModel& model, bool modeless)
 {
+    // Dialogs the script opens from this one are recorded behind it meanwhile, so the record is
+    // reached by its index: the list may have moved.
+    const size_t index = m_shown.size();
     Shown& shown = m_shown.emplace_back();
     shown.title = model.title();
     shown.modeless = modeless;
@@ -593,19 +603,23 @@ ScriptedDialogs::Shown& ScriptedDialogs::play(DialogModel& model, bool modeless)
         m_scripts.pop_front();
         for (size_t i = 0; i < script.size(); ++i) {
             if (!model.apply(script[i])) {
-                shown.refused.push_back(i);
+                m_shown[index].refused.push_back(i);
             }
         }
     }
-    shown.result = model.result();
-    return shown;
+    m_shown[index].result = model.result();
+    return index;
 }
 
 void ScriptedDialogs::show(DialogModel& model)
 {
-    Shown& shown = play(model, false);
+    const size_t index = play(model, false);
+    // The work the dialog follows runs on another thread; it is waited for, not timed.
+    while (model.idle()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     model.abandon();
-    shown.result = model.result();
+    m_shown[index].result = model.result();
 }
 
 bool ScriptedDialogs::open(DialogModel& model)

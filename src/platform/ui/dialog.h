@@ -231,6 +231,11 @@ public:
     // show it.
     void abandon() { end(m_cancelResult); }
     int cancelResult() const { return m_cancelResult; }
+    // Work going on outside the dialog (a worker's progress). Called while the dialog is shown: on
+    // the screen once a frame, after the frame's input; by ScriptedDialogs after its script, again
+    // and again for as long as it answers true. The dialog updates its controls from the work and
+    // ends itself when the work is done. True while it still waits; false once it has ended.
+    bool idle() { return !finished() && onIdle() && !finished(); }
 
     // ---- presentation ----------------------------------------------------------------------
     const std::string& title() const { return m_title; }
@@ -258,6 +263,8 @@ protected:
 
     // Fills the controls as the dialog opens.
     virtual void onInit() {}
+    // See idle(); a dialog that waits for nothing answers false.
+    virtual bool onIdle() { return false; }
     // The one command handler. The base runs the handler registered for the command; without
     // one, OK ends the dialog with kEndOk, Cancel and the close box with the cancelling result,
     // and Enter and Esc press the default and the Cancel button. True when the command was used.
@@ -289,6 +296,9 @@ private:
 
 // The caption without its mnemonic marks: "&Load" shows "Load", "R&&D" shows "R&D".
 std::string displayText(const std::string& text);
+// How wide the caption is drawn, in dialog units, taking each character shown at the font's
+// average width (four units): what a control sized to its text is given.
+int textUnits(const std::string& text);
 
 // ---- placing a dialog on the back buffer ----------------------------------------------------
 
@@ -360,8 +370,9 @@ public:
 };
 
 // Test double: each dialog shown takes the next script and plays its steps against the model;
-// a modal dialog still open afterwards is ended with its cancelling result. Records every dialog
-// shown: its controls as they were shown, the steps the model refused, and its end.
+// a modal dialog still open afterwards is idled while it waits for work going on elsewhere, then
+// ended with its cancelling result. Records every dialog shown: its controls as they were shown,
+// the steps the model refused, and its end.
 class ScriptedDialogs : public DialogService {
 public:
     using Script = std::vector<DialogInput>;
@@ -393,7 +404,8 @@ public:
     void install();
 
 private:
-    Shown& play(DialogModel& model, bool modeless);
+    // The index of the dialog's record.
+    size_t play(DialogModel& model, bool modeless);
 
     std::deque<Script> m_scripts;
     std::vector<Shown> m_shown;

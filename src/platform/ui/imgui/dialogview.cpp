@@ -126,6 +126,7 @@ void DialogView::afterFrame()
     for (const DialogInput& input : inputs) {
         model.apply(input);
     }
+    model.idle();
 }
 
 bool DialogView::covers(float x, float y) const

@@ -5,7 +5,8 @@
 // disabled controls greyed. What the user does in a frame (clicks, typed text, leaving an edit,
 // choosing an item, moving a slider, the arrows of a spinner, holding an arrow button, keys) is
 // gathered as DialogInput and handed to the model once the frame is drawn, through the same input
-// operations the scripted double uses, so a handler may open another dialog or a message box.
+// operations the scripted double uses, so a handler may open another dialog or a message box;
+// then the model is idled (DialogModel::idle), once a frame.
 //
 // Keys go to the model (Enter, Esc and the rest) after the text typed before them.
 //
