@@ -550,7 +550,7 @@ template <class F>
 Picture shadowPicture(int size, float strength, uint32_t seed, F shape)
 {
     Picture p = blankPicture(size, size);
-    const float inner = float(size) / 2.0f - 3.0f; // the outermost pixels stay clear
+    const float inner = float(size) / 2.0f - 4.0f; // the outermost pixels stay clear
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const float sx = (float(x) + 0.5f - float(size) / 2.0f) / inner;
@@ -558,7 +558,7 @@ Picture shadowPicture(int size, float strength, uint32_t seed, F shape)
             const float ragged = 0.14f * (valueNoise(float(x) / 5.0f, float(y) / 5.0f, 64, 64, seed) - 0.5f);
             const float d = shape(sx, sy) + ragged;
             const float dapple = 0.85f + 0.3f * (valueNoise(float(x) / 3.0f, float(y) / 3.0f, 64, 64, seed + 1) - 0.5f);
-            const float a = strength * dapple * (1.0f - smoothstep(0.7f, 1.0f, d));
+            const float a = strength * dapple * (1.0f - smoothstep(0.6f, 0.92f, d));
             p.at(x, y) = pack({0, 0, 0}, std::clamp(a, 0.0f, 1.0f));
         }
     }
