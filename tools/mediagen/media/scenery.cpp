@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <numbers>
 
 namespace mediagen {
@@ -457,43 +458,43 @@ struct Branch {
     }
 };
 
-Picture broadleafTree()
+// A tree painted back to front: the trunk, its branches, the crown; clear around them.
+Picture leafyTree(int width, int height, const Trunk& trunk, std::initializer_list<Branch> branches, const Crown& crown)
 {
-    Picture p = blankPicture(256, 256);
-    Scatter s(11);
-    const Trunk trunk{128, 256, 120, 26, 12, {58, 42, 30}, {120, 96, 70}, false, 1};
+    Picture p = blankPicture(width, height);
     paintLayer(p, [&](float x, float y, Rgb& c) { return trunk.shade(x, y, c); });
-    for (const Branch& b : {Branch{128, 150, 84, 104, 9, {74, 56, 40}}, Branch{128, 140, 178, 96, 8, {70, 52, 38}},
-                            Branch{127, 130, 120, 70, 7, {66, 50, 36}}}) {
+    for (const Branch& b : branches) {
         paintLayer(p, [&](float x, float y, Rgb& c) { return b.shade(x, y, c); });
-    }
-    Crown crown{scatterClusters(s, 46, 128, 98, 122, 92, 16, 36), {30, 70, 24}, {132, 184, 70}, 128, 98, 110, 3};
-    // A few clusters hang lower on either side, leaving the trunk visible between them.
-    for (const Cluster& c : {Cluster{70, 164, 22}, Cluster{186, 160, 24}, Cluster{100, 172, 16}, Cluster{160, 176, 15}}) {
-        crown.clusters.push_back(c);
     }
     paintLayer(p, [&](float x, float y, Rgb& c) { return crown.shade(x, y, c); });
     fillClearPixels(p);
     return p;
 }
 
+Picture broadleafTree()
+{
+    Scatter s(11);
+    Crown crown{scatterClusters(s, 46, 128, 98, 122, 92, 16, 36), {30, 70, 24}, {132, 184, 70}, 128, 98, 110, 3};
+    // A few clusters hang lower on either side, leaving the trunk visible between them.
+    for (const Cluster& c : {Cluster{70, 164, 22}, Cluster{186, 160, 24}, Cluster{100, 172, 16}, Cluster{160, 176, 15}}) {
+        crown.clusters.push_back(c);
+    }
+    return leafyTree(256, 256, {128, 256, 120, 26, 12, {58, 42, 30}, {120, 96, 70}, false, 1},
+                     {{128, 150, 84, 104, 9, {74, 56, 40}}, {128, 140, 178, 96, 8, {70, 52, 38}},
+                      {127, 130, 120, 70, 7, {66, 50, 36}}},
+                     crown);
+}
+
 Picture birchTree()
 {
-    Picture p = blankPicture(128, 256);
     Scatter s(23);
-    const Trunk trunk{64, 256, 40, 11, 5, {150, 148, 140}, {236, 234, 226}, true, 2};
-    paintLayer(p, [&](float x, float y, Rgb& c) { return trunk.shade(x, y, c); });
-    for (const Branch& b : {Branch{64, 120, 34, 84, 4, {90, 84, 78}}, Branch{64, 100, 96, 66, 4, {90, 84, 78}}}) {
-        paintLayer(p, [&](float x, float y, Rgb& c) { return b.shade(x, y, c); });
-    }
     // A tall, light crown of small clusters with gaps through which the trunk shows.
     Crown crown{scatterClusters(s, 80, 64, 108, 54, 100, 9, 18), {62, 104, 36}, {178, 206, 92}, 64, 108, 56, 4};
     crown.clusters.erase(std::remove_if(crown.clusters.begin(), crown.clusters.end(),
                                         [](const Cluster& c) { return std::fabs(c.x - 64) < 10 && c.y > 120 && c.r < 13; }),
                          crown.clusters.end());
-    paintLayer(p, [&](float x, float y, Rgb& c) { return crown.shade(x, y, c); });
-    fillClearPixels(p);
-    return p;
+    return leafyTree(128, 256, {64, 256, 40, 11, 5, {150, 148, 140}, {236, 234, 226}, true, 2},
+                     {{64, 120, 34, 84, 4, {90, 84, 78}}, {64, 100, 96, 66, 4, {90, 84, 78}}}, crown);
 }
 
 Picture conifer()
@@ -512,7 +513,7 @@ Picture conifer()
         const float tierLength = 14.0f + 10.0f * along;
         const float inTier = std::fmod(y - apex, tierLength) / tierLength;
         const float ragged = 0.08f * (valueNoise(x / 3.0f, y / 3.0f, 4096, 4096, 5) - 0.5f);
-        const float half = halfBase * along * (0.72f + 0.28f * inTier + ragged) + 2.0f;
+        const float half = halfBase * along * (0.72f + 0.28f * inTier + ragged) + 1.0f;
         const float across = (x - 64.0f) / half;
         if (std::fabs(across) >= 1.0f) {
             return false;
