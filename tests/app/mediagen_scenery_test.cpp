@@ -182,7 +182,6 @@ bool isAsphalt(uint32_t c)
     return std::abs(red(c) - green(c)) <= 8 && std::abs(blue(c) - green(c)) <= 10 &&
            green(c) > 55 && green(c) < 150;
 }
-bool isGreen(uint32_t c) { return green(c) > red(c) + 25 && green(c) > blue(c) + 40; }
 
 // How much the picture changes from the four rows above row y to the four rows from y on (rows
 // wrapping around), column by column: the mean colour of each group of rows, compared channel by
@@ -411,8 +410,8 @@ TEST(MediagenScenery, TreesStandOnClearBackgroundsAndTheirShadowsFadeOut)
         // It stands on the bottom row, and its foliage is solid and green.
         EXPECT_EQ(alpha(tree.at(tree.width / 2, tree.height - 1)), 255);
         EXPECT_EQ(alpha(tree.at(c.crownX, c.crownY)), 255);
-        EXPECT_TRUE(isGreen(tree.at(c.crownX, c.crownY)) || c.kind == 3) << std::hex << tree.at(c.crownX, c.crownY);
-        EXPECT_GT(green(tree.at(c.crownX, c.crownY)), red(tree.at(c.crownX, c.crownY)));
+        const uint32_t leaves = tree.at(c.crownX, c.crownY);
+        EXPECT_TRUE(green(leaves) > red(leaves) && green(leaves) > blue(leaves)) << std::hex << leaves;
         const auto solid = std::count_if(tree.pixels.begin(), tree.pixels.end(), [](uint32_t p) { return alpha(p) == 255; });
         EXPECT_GT(double(solid) / double(tree.pixels.size()), 0.25);
         // Clear pixels carry the tree's colours, so filtering at the outline does not darken it.

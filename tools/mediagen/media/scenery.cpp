@@ -22,8 +22,9 @@ struct Rgb {
     float r = 0, g = 0, b = 0;
 };
 Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
+Rgb operator-(Rgb a, Rgb b) { return {a.r - b.r, a.g - b.g, a.b - b.b}; }
 Rgb operator*(Rgb c, float s) { return {c.r * s, c.g * s, c.b * s}; }
-Rgb lerp(Rgb a, Rgb b, float t) { return a + (b + a * -1.0f) * t; }
+Rgb lerp(Rgb a, Rgb b, float t) { return a + (b - a) * t; }
 Rgb lighten(Rgb c, float by) { return {c.r + by, c.g + by, c.b + by}; }
 
 uint32_t pack(Rgb c, float alpha = 1.0f)
