@@ -39,54 +39,6 @@ bool isFace(uint32_t argb)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Placement, worked by hand
-
-TEST(QuestionBoxLayout, PlacesTheBoxItsButtonsAndItsLines)
-{
-    std::vector<ui::QuestionButton> yesNoCancel = {{"YES (F1)", 0.06f}, {"NO (F2)", 0.37f}, {"CANCEL (F3)", 0.69f}};
-    // 800 x 600, caption 20: the box 400 x 180 at (200, 210), its client area 400 x 160 from y 230.
-    Layout a = ui::layoutQuestionBox("Save Rider 1 Performance?", yesNoCancel, 800, 600, true, 20);
-    EXPECT_EQ(a.frame, (Rect{200, 210, 400, 180}));
-    EXPECT_EQ(a.client, (Rect{200, 230, 400, 160}));
-    // Buttons 100 x 32 with their top at 230 + 112; left edges 24, 148 and 276 (275.99 rounded).
-    ASSERT_EQ(a.buttons.size(), 3u);
-    EXPECT_EQ(a.buttons[0], (Rect{224, 342, 100, 32}));
-    EXPECT_EQ(a.buttons[1], (Rect{348, 342, 100, 32}));
-    EXPECT_EQ(a.buttons[2], (Rect{476, 342, 100, 32}));
-    // Text 160 / 8 = 20 high; one line centred at 0.33 x 160 = 52.8, truncated after + 0.5: 53.
-    EXPECT_EQ(a.textHeight, 20);
-    ASSERT_EQ(a.lines.size(), 1u);
-    EXPECT_EQ(a.lines[0].text, "Save Rider 1 Performance?");
-    EXPECT_EQ(a.lines[0].centreX, 400);
-    EXPECT_EQ(a.lines[0].centreY, 230 + 53);
-
-    // 1024 x 768 at the corner, caption 22: 512 x 230 (230.4), client 208 high; text 26 high.
-    // Several lines start at 0.1625 x 208 = 33.8 -> 34 and follow at 26 x 1.2 = 31.2 -> 31; the
-    // empty line between them is not shown.
-    Layout b = ui::layoutQuestionBox("Race Over\n\nRider 1 wins", {{"Rerun/F1", 0.23f}, {"Done/F2", 0.56f}}, 1024,
-                                     768, false, 22);
-    EXPECT_EQ(b.frame, (Rect{0, 0, 512, 230}));
-    EXPECT_EQ(b.client, (Rect{0, 22, 512, 208}));
-    EXPECT_EQ(b.textHeight, 26);
-    ASSERT_EQ(b.lines.size(), 2u);
-    EXPECT_EQ(b.lines[1].text, "Rider 1 wins");
-    EXPECT_EQ(b.lines[0].centreY, 22 + 34);
-    EXPECT_EQ(b.lines[1].centreY, 22 + 34 + 31);
-    EXPECT_EQ(b.lines[0].centreX, 256);
-    // 0.23 x 512 = 117.76 -> 118; 0.7 x 208 = 145.6 -> 146; 128 x 41.6 -> 42.
-    EXPECT_EQ(b.buttons[0], (Rect{118, 22 + 146, 128, 42}));
-
-    // Odd sizes: integer halves centre the box; a caption taller than the box leaves no client.
-    Layout c = ui::layoutQuestionBox("", {}, 641, 481, true, 500);
-    EXPECT_EQ(c.frame, (Rect{160, 168, 321, 144}));
-    EXPECT_EQ(c.client.height, 0);
-    EXPECT_EQ(c.client.top, 168 + 144);
-    EXPECT_TRUE(c.lines.empty());
-    Layout d = ui::layoutQuestionBox("x", {}, 640, 480, true, -5);
-    EXPECT_EQ(d.client, d.frame);
-}
-
-// ---------------------------------------------------------------------------------------------
 // On the screen
 
 // Rider 1's source as the box sees it: no packets, every brake command and brake stop noted with

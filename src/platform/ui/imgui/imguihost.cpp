@@ -187,9 +187,10 @@ bool ImGuiHost::routeInput(const Message& message)
     }
     // ImGui sees the mouse everywhere (a click beside the views takes the keyboard back from
     // their edits); the views take it over themselves and while a press begun there lasts.
-    auto [x, y] = backBufferPoint(message);
-    bool over = std::any_of(m_modeless.begin(), m_modeless.end(),
-                            [&](const ModalView* v) { return !v->finished() && v->covers(x, y); });
+    const std::pair<float, float> point = backBufferPoint(message);
+    bool over = std::any_of(m_modeless.begin(), m_modeless.end(), [&](const ModalView* v) {
+        return !v->finished() && v->covers(point.first, point.second);
+    });
     bool taken = over || m_modelessButtons > 0;
     switch (message.type) {
     case MessageType::LeftDown:
