@@ -35,7 +35,7 @@ std::string cut(const char* text, size_t chars)
 } // namespace
 
 RideBoxModel::RideBoxModel(const char* title, const char* text, dataSource* source, int type)
-    : m_Title(cut(title, kTitleChars)), m_Text(cut(text, kTextChars)), m_Type(type), m_Source(source),
+    : m_Title(cut(title, kTitleChars)), m_Text(cut(text, kTextChars)), m_Source(source),
       m_Decoder(source ? source->m_Decoder : nullptr), m_Buttons(buttonsOf(type))
 {
     if (m_Decoder) {

@@ -65,8 +65,6 @@ public:
 
     // The chosen button (0, 1, 2), or -1.
     int result() const { return m_Result; }
-    int type() const { return m_Type; }
-    bool waitingForRelease() const { return m_WaitForRelease; }
 
     // The decoder's key callbacks while the box is open; the context is the box.
     static void onTrainerKey(void* box, int riderId, int code);
@@ -82,7 +80,6 @@ private:
 
     std::string m_Title;
     std::string m_Text;
-    int m_Type = 0;
     dataSource* m_Source = nullptr;
     Decoder* m_Decoder = nullptr;
     std::vector<platform::ui::QuestionButton> m_Buttons;
