@@ -171,9 +171,11 @@ void _Course::AddBoundaryPoint(bool left, const RoadVertex& v)
 
 void _Course::BuildMeshes()
 {
+    // One step per leg, then one per pair of legs compared for their bands (each leg with every
+    // leg before its predecessor), so the bar is at 0.6 when the bands are chosen.
     const int n = NumberLegs();
-    const int64_t steps = int64_t(n) + int64_t(n) * (int64_t(n) + 1) / 2;
-    BeginProgress(int(std::min<int64_t>(steps, INT_MAX)), 0.6f);
+    const int64_t pairs = n > 2 ? (int64_t(n) - 1) * (int64_t(n) - 2) / 2 : 0;
+    BeginProgress(int(std::min<int64_t>(int64_t(n) + pairs, INT_MAX)), 0.6f);
     BuildRoadOutlines();
     ChooseBands();
     // The end rows once more, with the bands the legs keep.
@@ -485,6 +487,7 @@ void _Course::FillTerrain()
             }
         }
         if (!lonely) {
+            ShowBuildProgress(passes - pass - 1); // the passes not needed
             break;
         }
     }
