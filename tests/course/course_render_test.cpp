@@ -166,10 +166,12 @@ protected:
 
 TEST_F(CourseRender, ARiddenCourseShowsRoadVergeTerrainTreesAndSky)
 {
-    // The start banner stands on the first 100 m (a leg with a sign carries no trees); the trees
-    // stand along the 900 m after it.
-    buildStraight({100.0f, 900.0f});
+    // The start banner stands on the first 100 m and a billboard at a third of the course on the
+    // next 300 m (a leg with a sign carries no trees); the trees stand along the 600 m after them.
+    buildStraight({100.0f, 300.0f, 600.0f});
     dir.write("Data/Start.bmp", plain(0xFFFF00FFu));
+    dir.write("Data/Finish.bmp", plain(0xFFFF00FFu));
+    dir.write("Data/signs/sign.bmp", plain(0xFF0000FFu, 16));
     course->BuildScenery();
     course->Node()->Show();
     look({0.0f, 4.0f, 100.0f}, {0.0f, 2.0f, 200.0f});
@@ -212,6 +214,14 @@ TEST_F(CourseRender, ARiddenCourseShowsRoadVergeTerrainTreesAndSky)
         }
     }
     EXPECT_GT(trees, 20);
+    // The billboard 240 m ahead, right or left of the road, in its blue picture.
+    int billboard = 0;
+    for (int y = 150; y < 260; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            billboard += gfxtest::near(pixel(x, y), 0xFF0000FFu, 40);
+        }
+    }
+    EXPECT_GT(billboard, 10);
 
     // From the lead-in the start banner spans the road ahead, in its picture's magenta.
     CoursePosition leadIn, ahead;
