@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a landscape's "scene.txt". Whatever the text, the reader keeps its
 // tables within their limits: at most 40 tree records of kinds 1..4, at most 10 groups, each
-// naming records of the table (or none), and cross-section rows 0..9 in order.
+// naming records of the table (or none), and cross-section rows 0..9 only (a second "strip
+// information:" starts again from row 0). A reading that stops early says why.
 
 #include "course/scenefile.h"
 
@@ -24,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         }
     }
-    for (size_t i = 0; i < scene.stripRows.size(); ++i) {
-        if (scene.stripRows[i].row != int(i) || i >= size_t(kRoadProfileRows)) {
+    for (const SceneStripRow& row : scene.stripRows) {
+        if (row.row < 0 || row.row >= kRoadProfileRows) {
             __builtin_trap();
         }
     }
