@@ -63,7 +63,7 @@ TEST_F(Terrain, ThePatchSizeKeepsTheGridNearFourThousandCells)
         float length;
         float size;
     };
-    const Case cases[] = {{490.0f, 70.0f}, {4990.0f, 90.0f}, {99990.0f, 300.0f}};
+    const Case cases[] = {{490.0f, 70.0f}, {4640.0f, 90.0f}, {4990.0f, 90.0f}, {99990.0f, 300.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         _Course local;
@@ -179,6 +179,19 @@ TEST_F(Terrain, TheGroundCoversTheGridButTheRoadArea)
         }
     }
     EXPECT_GT(highest, 5.0f);
+
+    // The heights spread outward from the road: three cells beside its highest point the ground
+    // is still most of the way up.
+    int c, r;
+    course.CellOf(0.0f, 710.0f, &c, &r);
+    for (int side : {-3, 3}) {
+        TerrainPatch* beside = course.PatchAt(c + side, r);
+        ASSERT_NE(beside, nullptr);
+        ASSERT_EQ(beside->VertexCount(), 4) << "a plain cell";
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_GT(beside->GetVertex(k).y, 7.0f) << side << " " << k;
+        }
+    }
 }
 
 TEST_F(Terrain, AClosedLoopHasAnInnerAndAnOuterEdge)

@@ -215,12 +215,18 @@ TEST_F(RoadMeshTest, NeighbouringLegsShareTheirBorderVerticesExactly)
     loadScene();
     g_metricUnits = true;
     course.Tidy();
+    // Climbs and falls, and a bend tight enough to lose its inside band (whose grid then has
+    // fewer rows than the end row saved for its neighbour).
     const float grades[] = {0.04f, -0.03f, 0.0f};
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(course.AddLeg(i % 2 ? 1 : 0));
         course.SetLastLegGrade(grades[i]);
     }
+    course.SetLastLegLength(25.0f);
+    course.SetLastLegBend(60.0f);
+    ASSERT_TRUE(course.AddLeg(0));
     course.BuildMeshes();
+    ASSERT_FALSE(course.ListPrev(course.LastLeg())->m_RightBand);
     int shared = 0;
     for (CourseLeg* leg = course.FirstLeg(); leg && course.NextLeg(leg); leg = course.NextLeg(leg)) {
         CourseLeg* next = course.NextLeg(leg);
