@@ -316,3 +316,23 @@ TEST_F(Scenery, TheSceneryBuildShowsItsProgressFromStartToEnd)
     }
     EXPECT_GE(host.fractions.back(), 0.98);
 }
+
+TEST_F(Scenery, TheProfileStripAndTheTerrainReadTheCourse)
+{
+    course.Tidy();
+    ASSERT_TRUE(course.AddLeg(0));
+    course.SetLastLegLength(500.0f);
+    course.SetLastLegGrade(0.04f);
+    ProfileCourse& profile = course;
+    CoursePosition at;
+    for (float d : {0.0f, 250.0f, 480.0f}) {
+        course.PositionAt(d, 20, at);
+        EXPECT_FLOAT_EQ(profile.ProfileHeightAt(d), at.point.y);
+    }
+    EXPECT_GT(profile.ProfileHeightAt(480.0f), 5.0f) << "the road climbs";
+    EXPECT_FLOAT_EQ(profile.GetLength(), 500.0f);
+    EXPECT_FLOAT_EQ(profile.GetLapFraction(250.0f), 0.5f);
+    // The ground's tile size is the scene's "texuv:" (20 m before any scene says otherwise).
+    const TerrainCourse& terrain = course;
+    EXPECT_FLOAT_EQ(terrain.TerrainTileU(), 20.0f);
+}
