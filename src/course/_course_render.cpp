@@ -128,6 +128,7 @@ int _Course::Render()
     }
     device->setRenderState(RenderState::Lighting, 1u);
     device->setRenderState(RenderState::FogEnable, 0u);
+    m_ViewSlot = -1; // the view the ride named is drawn
     return 0;
 }
 
