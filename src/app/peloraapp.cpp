@@ -294,6 +294,8 @@ long PeloraApp::OneTimeSceneInit()
     std::snprintf(m_Course.m_CourseFile, sizeof m_Course.m_CourseFile, "%s", ".\\Courses\\Lastcrs.3dc");
     m_Log->log(10, 0, false, "otsi_4\n");
     m_Course.course = std::make_unique<_Course>(false);
+    // The course is a render node of the program's scene, shared by every state (owner id 0).
+    m_Course.course->AttachScene(m_Scene, &m_CourseHost);
     g_riderCourse = m_Course.course.get();
     m_Log->log(10, 0, false, "otsi_5\n");
     // The intro comes with its own screen; until then the program starts in the empty state.

@@ -13,6 +13,7 @@
 #include "app/appservices.h"
 #include "app/appstate.h"
 #include "app/apptrainers.h"
+#include "course/coursehooks.h"
 #include "platform/gfx/device.h"
 #include "platform/window/message.h"
 #include "platform/window/tickscheduler.h"
@@ -252,4 +253,12 @@ private:
         explicit PrefsView(const DisplayPrefs* p) : prefs(p) {}
         bool WriteCsv() const override { return prefs->Write_CSV; }
     } m_RiderPrefs{&m_Prefs};
+    // What the course reads of the application: the signs preference and frames outside the ticks.
+    struct CourseHostView : CourseHost {
+        PeloraApp* app;
+        explicit CourseHostView(PeloraApp* a) : app(a) {}
+        bool DisplaySigns() const override { return app->m_Prefs.Display_Signs; }
+        bool BeginFrame() override { return app->BeginFrame(); }
+        bool EndFrame() override { return app->EndFrame(); }
+    } m_CourseHost{this};
 };
