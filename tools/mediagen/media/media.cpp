@@ -1,5 +1,8 @@
 #include "mediagen/media/media.h"
 
+#include "mediagen/media/intro.h"
+#include "mediagen/media/title.h"
+
 #include "foundation/utils.h"
 #include "platform/sys/endian.h"
 #include "platform/sys/files.h"
@@ -168,6 +171,27 @@ bool writeDataFolder(const std::string& folder, std::vector<std::string>* writte
         return fail(cursor);
     }
     note(cursor);
+    // The intro's video, its texture and its music; the title screen's pictures.
+    const std::pair<const char*, const std::string*> files[] = {{"Intro.avi", &introVideo()},
+                                                                 {"intro2.wav", &introSound()}};
+    for (const auto& [name, bytes] : files) {
+        std::string path = platform::sys::joinPath(folder, name);
+        if (!platform::sys::writeFileAtomic(path, *bytes)) {
+            return fail(path);
+        }
+        note(path);
+    }
+    const std::pair<const char*, Picture> pictures[] = {{"Intro1.dds", introTexture()},
+                                                        {"LetsRide.dds", rideButton()},
+                                                        {"BLDORLD.dds", buildButton()},
+                                                        {"TitleBox.dds", titleBox()}};
+    for (const auto& [name, picture] : pictures) {
+        std::string path = platform::sys::joinPath(folder, name);
+        if (!writeDds(path, picture)) {
+            return fail(path);
+        }
+        note(path);
+    }
     return true;
 }
 
