@@ -11,6 +11,7 @@ extern "C" {
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace platform::video {
 namespace {
@@ -140,10 +141,37 @@ struct FrameDecoder::Impl {
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
-    SwsContext* scaler = nullptr;
+    SwsContext* converter = nullptr;
+    std::vector<uint8_t> converted; // a frame of another pixel format, as X1R5G5B5
+
+    // The frame's pixels as X1R5G5B5 at the frame's own size: its own when it has that format,
+    // else converted (kept for the next frame of that size). Null for a frame of no size or one
+    // beyond kMaxDimension. The scaling is ours: swscale's conversion alone is exact.
+    const uint8_t* rgb555(const AVFrame& f)
+    {
+        if (f.width <= 0 || f.width > kMaxDimension || f.height <= 0 || f.height > kMaxDimension) {
+            return nullptr;
+        }
+        if (f.format == AV_PIX_FMT_RGB555LE) {
+            return f.data[0];
+        }
+        converter = sws_getCachedContext(converter, f.width, f.height, AVPixelFormat(f.format), f.width, f.height,
+                                         AV_PIX_FMT_RGB555LE, SWS_POINT, nullptr, nullptr, nullptr);
+        if (!converter) {
+            return nullptr;
+        }
+        converted.resize(size_t(f.width) * size_t(f.height) * 2);
+        uint8_t* planes[4] = {converted.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {f.width * 2, 0, 0, 0};
+        if (sws_scale(converter, f.data, f.linesize, 0, f.height, planes, strides) != f.height) {
+            return nullptr;
+        }
+        return converted.data();
+    }
+
     ~Impl()
     {
-        sws_freeContext(scaler);
+        sws_freeContext(converter);
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
@@ -231,23 +259,21 @@ int FrameDecoder::decode(const uint8_t* data, size_t size, uint8_t* out, size_t 
     }
     AVFrame& f = *impl.frame;
     int result = kError;
-    if (f.width > 0 && f.width <= kMaxDimension && f.height > 0 && f.height <= kMaxDimension) {
-        impl.scaler = sws_getCachedContext(impl.scaler, f.width, f.height, AVPixelFormat(f.format), m_width, m_height,
-                                           AV_PIX_FMT_RGB555LE, SWS_POINT, nullptr, nullptr, nullptr);
-        uint8_t* planes[4] = {out, nullptr, nullptr, nullptr};
-        int strides[4] = {int(pitch), 0, 0, 0};
-        if (impl.scaler && sws_scale(impl.scaler, f.data, f.linesize, 0, f.height, planes, strides) == m_height) {
-            // Rows top first from the scaler; bottom-up as the bitmap keeps them.
-            uint8_t row[2 * kMaxDimension];
-            for (int top = 0, bottom = m_height - 1; top < bottom; ++top, --bottom) {
-                uint8_t* a = out + size_t(top) * pitch;
-                uint8_t* b = out + size_t(bottom) * pitch;
-                std::memcpy(row, a, pitch);
-                std::memcpy(a, b, pitch);
-                std::memcpy(b, row, pitch);
+    if (const uint8_t* source = impl.rgb555(f)) {
+        // Nearest pixel into the output's size, rows bottom-up.
+        const ptrdiff_t stride = f.format == AV_PIX_FMT_RGB555LE ? f.linesize[0] : ptrdiff_t(f.width) * 2;
+        for (int y = 0; y < m_height; ++y) {
+            const uint8_t* row = source + ptrdiff_t(int64_t(y) * f.height / m_height) * stride;
+            uint8_t* to = out + size_t(m_height - 1 - y) * pitch;
+            if (f.width == m_width) {
+                std::memcpy(to, row, pitch);
+                continue;
             }
-            result = kPicture;
+            for (int x = 0; x < m_width; ++x) {
+                std::memcpy(to + size_t(x) * 2, row + size_t(int64_t(x) * f.width / m_width) * 2, 2);
+            }
         }
+        result = kPicture;
     }
     av_frame_unref(&f);
     return result;

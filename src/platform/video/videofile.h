@@ -27,7 +27,7 @@ constexpr uint32_t fourcc(char a, char b, char c, char d)
 // read ahead in whole words.
 inline constexpr size_t kInputPadding = 64;
 // The largest frame width or height decoded.
-inline constexpr int kMaxDimension = 8192;
+inline constexpr int kMaxDimension = 4096;
 
 struct StreamFormat {
     int width = 0;            // pixels, as the container reports
