@@ -101,15 +101,21 @@ bool convert(const void* data, size_t size, std::vector<int16_t>& samples, Sound
         return false;
     }
     bool ok = false;
-    if (SDL_AudioStream* stream =
-            SDL_NewAudioStream(format.format, format.channels, format.freq, AUDIO_S16SYS, kOutputChannels, kOutputRate)) {
-        if (SDL_AudioStreamPut(stream, buffer, int(length)) == 0 && SDL_AudioStreamFlush(stream) == 0) {
-            samples.resize(size_t(SDL_AudioStreamAvailable(stream)) / sizeof(int16_t));
-            int got = SDL_AudioStreamGet(stream, samples.data(), int(samples.size() * sizeof(int16_t)));
-            ok = got >= 0;
-            samples.resize(ok ? size_t(got) / sizeof(int16_t) : 0);
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_S16SYS, kOutputChannels,
+                          kOutputRate) >= 0) {
+        // The conversion works in place in a buffer large enough for its widest step.
+        std::vector<Uint8> work(size_t(length) * size_t(std::max(cvt.len_mult, 1)));
+        if (length > 0) {
+            std::memcpy(work.data(), buffer, length);
         }
-        SDL_FreeAudioStream(stream);
+        cvt.buf = work.data();
+        cvt.len = int(length);
+        if (SDL_ConvertAudio(&cvt) == 0) {
+            samples.resize(size_t(cvt.len_cvt) / sizeof(int16_t));
+            std::memcpy(samples.data(), work.data(), samples.size() * sizeof(int16_t));
+            ok = true;
+        }
     }
     info = {format.freq, format.channels, int(SDL_AUDIO_BITSIZE(format.format)), length,
             uint32_t(samples.size() * sizeof(int16_t))};
