@@ -28,19 +28,19 @@ void forBox(Picture& p, float x0, float y0, float x1, float y1, F f)
 
 } // namespace
 
-uint32_t argb(int r, int g, int b, int a)
+uint32_t rgb(int r, int g, int b, int a)
 {
     auto c = [](int v) { return uint32_t(std::clamp(v, 0, 255)); };
     return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
 }
 
-uint32_t lerp(uint32_t a, uint32_t b, float t)
+uint32_t mix(uint32_t a, uint32_t b, float t)
 {
     auto ch = [&](int shift) {
         float x = float((a >> shift) & 0xFF), y = float((b >> shift) & 0xFF);
         return int(std::lround(x + (y - x) * t));
     };
-    return argb(ch(16), ch(8), ch(0), ch(24));
+    return rgb(ch(16), ch(8), ch(0), ch(24));
 }
 
 uint32_t faded(uint32_t colour, float opacity)
@@ -69,13 +69,13 @@ void blend(Picture& p, int x, int y, uint32_t colour, float coverage)
         float s = float((colour >> shift) & 0xFF), t = float((d >> shift) & 0xFF);
         return int(std::lround((s * a + t * da * (1.0f - a)) / oa));
     };
-    d = argb(ch(16), ch(8), ch(0), int(std::lround(oa * 255.0f)));
+    d = rgb(ch(16), ch(8), ch(0), int(std::lround(oa * 255.0f)));
 }
 
 void verticalGradient(Picture& p, int y0, int y1, uint32_t top, uint32_t bottom)
 {
     for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y) {
-        const uint32_t c = lerp(top, bottom, y1 - y0 > 1 ? float(y - y0) / float(y1 - y0 - 1) : 0.0f);
+        const uint32_t c = mix(top, bottom, y1 - y0 > 1 ? float(y - y0) / float(y1 - y0 - 1) : 0.0f);
         for (int x = 0; x < p.width; ++x) {
             blend(p, x, y, c);
         }

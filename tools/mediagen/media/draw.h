@@ -20,9 +20,9 @@ struct Point {
     float y = 0.0f;
 };
 
-uint32_t argb(int r, int g, int b, int a = 255);
+uint32_t rgb(int r, int g, int b, int a = 255);
 // Linear blend of two colours, channel by channel (alpha too), t in 0..1.
-uint32_t lerp(uint32_t a, uint32_t b, float t);
+uint32_t mix(uint32_t a, uint32_t b, float t);
 // The colour with its alpha multiplied by `opacity` (0..1).
 uint32_t faded(uint32_t colour, float opacity);
 

@@ -14,7 +14,7 @@
 namespace mediagen {
 namespace {
 
-using draw::argb;
+using draw::rgb;
 using draw::Point;
 
 constexpr float kPi = std::numbers::pi_v<float>;
@@ -35,10 +35,10 @@ constexpr int kTitleIn = 95, kTitleFull = 125;
 const Picture& landscape()
 {
     static const Picture picture = [] {
-        Picture p = draw::blank(kIntroSize, kIntroSize, argb(0, 0, 0));
-        draw::verticalGradient(p, 0, kHorizon, argb(40, 80, 160), argb(200, 225, 245));
-        draw::disc(p, 214, 30, 17, argb(255, 245, 200, 70));
-        draw::disc(p, 214, 30, 11, argb(255, 240, 170));
+        Picture p = draw::blank(kIntroSize, kIntroSize, rgb(0, 0, 0));
+        draw::verticalGradient(p, 0, kHorizon, rgb(40, 80, 160), rgb(200, 225, 245));
+        draw::disc(p, 214, 30, 17, rgb(255, 245, 200, 70));
+        draw::disc(p, 214, 30, 11, rgb(255, 240, 170));
         auto ridge = [&](float base, float amplitude, float wave, float phase, uint32_t colour) {
             std::vector<Point> outline{{0, float(kHorizon + 20)}};
             for (int x = 0; x <= kIntroSize; x += 4) {
@@ -48,14 +48,14 @@ const Picture& landscape()
             outline.push_back({float(kIntroSize), float(kHorizon + 20)});
             draw::polygon(p, outline, colour);
         };
-        ridge(float(kHorizon), 22, 0.021f, 0.5f, argb(120, 155, 150));
-        ridge(float(kHorizon) + 8, 14, 0.034f, 2.2f, argb(80, 140, 75));
-        draw::verticalGradient(p, kHorizon + 8, kRoadTop, argb(95, 165, 70), argb(70, 140, 50));
-        draw::verticalGradient(p, kRoadBottom, kIntroSize, argb(60, 125, 45), argb(40, 100, 35));
+        ridge(float(kHorizon), 22, 0.021f, 0.5f, rgb(120, 155, 150));
+        ridge(float(kHorizon) + 8, 14, 0.034f, 2.2f, rgb(80, 140, 75));
+        draw::verticalGradient(p, kHorizon + 8, kRoadTop, rgb(95, 165, 70), rgb(70, 140, 50));
+        draw::verticalGradient(p, kRoadBottom, kIntroSize, rgb(60, 125, 45), rgb(40, 100, 35));
         // The road seen from its side, with its edge lines.
-        draw::rect(p, 0, kRoadTop, kIntroSize, kRoadBottom, argb(85, 85, 92));
-        draw::rect(p, 0, kRoadTop + 1, kIntroSize, kRoadTop + 3, argb(235, 235, 225));
-        draw::rect(p, 0, kRoadBottom - 3, kIntroSize, kRoadBottom - 1, argb(235, 235, 225));
+        draw::rect(p, 0, kRoadTop, kIntroSize, kRoadBottom, rgb(85, 85, 92));
+        draw::rect(p, 0, kRoadTop + 1, kIntroSize, kRoadTop + 3, rgb(235, 235, 225));
+        draw::rect(p, 0, kRoadBottom - 3, kIntroSize, kRoadBottom - 1, rgb(235, 235, 225));
         return p;
     }();
     return picture;
@@ -67,14 +67,14 @@ void roadside(Picture& p, float scroll)
 {
     const float dashPeriod = 28.0f, postPeriod = 84.0f;
     for (float x = -std::fmod(scroll, dashPeriod); x < kIntroSize; x += dashPeriod) {
-        draw::rect(p, x, kRoadTop + 15, x + 16, kRoadTop + 17, argb(240, 240, 230));
+        draw::rect(p, x, kRoadTop + 15, x + 16, kRoadTop + 17, rgb(240, 240, 230));
     }
     for (float x = 40 - std::fmod(scroll, postPeriod); x < kIntroSize + 4; x += postPeriod) {
         if (x < -4) {
             continue;
         }
-        draw::rect(p, x, kRoadTop - 16, x + 3, kRoadTop - 1, argb(245, 245, 240));
-        draw::rect(p, x, kRoadTop - 16, x + 3, kRoadTop - 11, argb(210, 40, 40));
+        draw::rect(p, x, kRoadTop - 16, x + 3, kRoadTop - 1, rgb(245, 245, 240));
+        draw::rect(p, x, kRoadTop - 16, x + 3, kRoadTop - 11, rgb(210, 40, 40));
     }
 }
 
@@ -98,20 +98,20 @@ Point knee(Point hip, Point pedal, float thigh, float shin)
 
 void wheel(Picture& p, Point hub, float turn)
 {
-    draw::ring(p, hub.x, hub.y, kWheelRadius - 1.5f, 3.0f, argb(30, 30, 32));
-    draw::ring(p, hub.x, hub.y, kWheelRadius - 3.5f, 1.2f, argb(170, 170, 175));
+    draw::ring(p, hub.x, hub.y, kWheelRadius - 1.5f, 3.0f, rgb(30, 30, 32));
+    draw::ring(p, hub.x, hub.y, kWheelRadius - 3.5f, 1.2f, rgb(170, 170, 175));
     for (int i = 0; i < 6; ++i) {
-        draw::line(p, hub, at(hub, turn + float(i) * kPi / 3, kWheelRadius - 3.5f), 0.8f, argb(200, 200, 205));
+        draw::line(p, hub, at(hub, turn + float(i) * kPi / 3, kWheelRadius - 3.5f), 0.8f, rgb(200, 200, 205));
     }
-    draw::disc(p, hub.x, hub.y, 2.0f, argb(60, 60, 60));
+    draw::disc(p, hub.x, hub.y, 2.0f, rgb(60, 60, 60));
 }
 
 // The bicycle and its rider seen from the left side, riding to the right; x is the midpoint of
 // the hubs, `crank` the crank angle and `turn` the wheels'.
 void rider(Picture& p, float x, float crank, float turn)
 {
-    const uint32_t frame = argb(215, 35, 40), jersey = argb(30, 90, 205), stripe = argb(250, 210, 40);
-    const uint32_t shorts = argb(25, 25, 30), skin = argb(230, 180, 140), skinFar = argb(190, 145, 110);
+    const uint32_t frame = rgb(215, 35, 40), jersey = rgb(30, 90, 205), stripe = rgb(250, 210, 40);
+    const uint32_t shorts = rgb(25, 25, 30), skin = rgb(230, 180, 140), skinFar = rgb(190, 145, 110);
     const Point rear{x - 26, kHubY}, front{x + 26, kHubY}, bb{x - 3, kHubY + 4};
     const Point seat{x - 12, kHubY - 24}, head{x + 17, kHubY - 23}, headLow{x + 20, kHubY - 15};
     const Point hip{x - 12, kHubY - 28}, shoulder{x + 9, kHubY - 46}, hand{x + 23, kHubY - 25};
@@ -120,18 +120,18 @@ void rider(Picture& p, float x, float crank, float turn)
     // The far leg and crank, behind the frame.
     const Point farPedal = at(bb, crank + kPi, crankLength);
     const Point farKnee = knee(hip, farPedal, thigh, shin);
-    draw::line(p, hip, farKnee, 6.5f, argb(15, 15, 18));
+    draw::line(p, hip, farKnee, 6.5f, rgb(15, 15, 18));
     draw::line(p, farKnee, farPedal, 4.5f, skinFar);
-    draw::line(p, {farPedal.x - 3, farPedal.y + 1}, {farPedal.x + 4, farPedal.y + 1}, 3.0f, argb(20, 20, 20));
+    draw::line(p, {farPedal.x - 3, farPedal.y + 1}, {farPedal.x + 4, farPedal.y + 1}, 3.0f, rgb(20, 20, 20));
 
     wheel(p, rear, turn);
     wheel(p, front, turn);
     for (auto [a, b] : {std::pair{rear, bb}, {rear, seat}, {bb, seat}, {seat, head}, {bb, headLow}, {headLow, front}}) {
         draw::line(p, a, b, 2.6f, frame);
     }
-    draw::line(p, {seat.x - 4, seat.y - 3}, {seat.x + 3, seat.y - 3}, 2.5f, argb(20, 20, 20)); // saddle
-    draw::line(p, head, {head.x + 4, head.y - 2}, 2.0f, argb(60, 60, 60));                     // stem
-    draw::line(p, {head.x + 4, head.y - 2}, hand, 2.0f, argb(60, 60, 60));                     // bar
+    draw::line(p, {seat.x - 4, seat.y - 3}, {seat.x + 3, seat.y - 3}, 2.5f, rgb(20, 20, 20)); // saddle
+    draw::line(p, head, {head.x + 4, head.y - 2}, 2.0f, rgb(60, 60, 60));                     // stem
+    draw::line(p, {head.x + 4, head.y - 2}, hand, 2.0f, rgb(60, 60, 60));                     // bar
 
     // Torso, arm and head.
     draw::line(p, hip, shoulder, 10.0f, jersey);
@@ -150,9 +150,9 @@ void rider(Picture& p, float x, float crank, float turn)
     const Point k = knee(hip, pedal, thigh, shin);
     draw::line(p, hip, k, 7.0f, shorts);
     draw::line(p, k, pedal, 5.0f, skin);
-    draw::line(p, bb, pedal, 2.0f, argb(150, 150, 155));
-    draw::line(p, {pedal.x - 3, pedal.y + 1}, {pedal.x + 4, pedal.y + 1}, 3.2f, argb(240, 240, 240));
-    draw::disc(p, bb.x, bb.y, 3.5f, argb(120, 120, 125)); // chainring
+    draw::line(p, bb, pedal, 2.0f, rgb(150, 150, 155));
+    draw::line(p, {pedal.x - 3, pedal.y + 1}, {pedal.x + 4, pedal.y + 1}, 3.2f, rgb(240, 240, 240));
+    draw::disc(p, bb.x, bb.y, 3.5f, rgb(120, 120, 125)); // chainring
 }
 
 platform::text::Font* titleFont()
@@ -166,7 +166,7 @@ platform::text::Font* titleFont()
 Picture introFrame(int n)
 {
     if (n <= 0) {
-        return draw::blank(kIntroSize, kIntroSize, argb(0, 0, 0));
+        return draw::blank(kIntroSize, kIntroSize, rgb(0, 0, 0));
     }
     Picture p = landscape();
     const float travelled = float(n - 1) * kSpeed;
@@ -178,8 +178,8 @@ Picture introFrame(int n)
         if (platform::text::Font* font = titleFont()) {
             const float opacity = std::min(1.0f, float(n - kTitleIn) / float(kTitleFull - kTitleIn));
             const int drop = int(std::lround((1.0f - opacity) * 12.0f));
-            draw::textCentred(p, *font, "Dynavor 3D", kIntroSize / 2 + 2, 52 - drop + 2, argb(10, 30, 70, int(150 * opacity)));
-            draw::textCentred(p, *font, "Dynavor 3D", kIntroSize / 2, 52 - drop, argb(255, 255, 255, int(255 * opacity)));
+            draw::textCentred(p, *font, "Dynavor 3D", kIntroSize / 2 + 2, 52 - drop + 2, rgb(10, 30, 70, int(150 * opacity)));
+            draw::textCentred(p, *font, "Dynavor 3D", kIntroSize / 2, 52 - drop, rgb(255, 255, 255, int(255 * opacity)));
         }
     }
     return p;

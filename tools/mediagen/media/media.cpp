@@ -1,5 +1,6 @@
 #include "mediagen/media/media.h"
 
+#include "mediagen/media/draw.h"
 #include "mediagen/media/intro.h"
 #include "mediagen/media/title.h"
 
@@ -15,21 +16,8 @@ namespace {
 
 namespace le = platform::sys::le;
 
-uint32_t rgb(int r, int g, int b, int a = 255)
-{
-    auto c = [](int v) { return uint32_t(std::clamp(v, 0, 255)); };
-    return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
-}
-
-// Linear blend of two colours, t in 0..1.
-uint32_t mix(uint32_t a, uint32_t b, float t)
-{
-    auto ch = [&](int shift) {
-        float x = float((a >> shift) & 0xFF), y = float((b >> shift) & 0xFF);
-        return int(std::lround(x + (y - x) * t));
-    };
-    return rgb(ch(16), ch(8), ch(0), ch(24));
-}
+using draw::mix;
+using draw::rgb;
 
 } // namespace
 
