@@ -44,9 +44,9 @@ uint32_t CDAudio::Open(int drive)
         return result(MCIERR_HARDWARE);
     }
     m_CurrentDrive = drive;
-    m_Player = std::make_unique<audio::CdPlayer>(*m_Device, m_Sink, m_Worker);
     // A drive without a readable disc stays open with no tracks.
     m_TrackCount = m_Device->readToc(m_Toc) ? int(m_Toc.tracks.size()) : 0;
+    m_Player = std::make_unique<audio::CdPlayer>(*m_Device, m_Sink, m_Worker);
     return result(0);
 }
 

@@ -83,8 +83,9 @@ struct Output {
 
 Output& output()
 {
-    static Output out;
-    return out;
+    // Never destroyed: SDL's audio thread may still be in the callback while the process ends.
+    static Output* out = new Output;
+    return *out;
 }
 
 // A WAVE's samples in the output's format; false when the bytes are not a WAVE SDL can read.
