@@ -175,6 +175,19 @@ TEST_F(VideoTest, ResultCodesOfFilesThatCannotBePlayed)
     }
 }
 
+TEST_F(VideoTest, AFileThatListsOtherFilesIsNotFollowed)
+{
+    dir.write("real.avi", solidVideo(5, 64));
+    const std::string lists[] = {
+        dir.write("concat.avi", "ffconcat version 1.0\nfile 'real.avi'\n"),
+        dir.write("playlist.avi", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nreal.avi\n#EXT-X-ENDLIST\n"),
+    };
+    for (const std::string& list : lists) {
+        EXPECT_EQ(video.Open(list.c_str()), Video::kFailed) << list;
+        EXPECT_FALSE(video.IsOpen());
+    }
+}
+
 TEST_F(VideoTest, AShortStreamEndsWithAReadFailure)
 {
     const std::string path = dir.write("s10.avi", solidVideo(10, 64));

@@ -59,8 +59,14 @@ std::unique_ptr<VideoFile> VideoFile::open(const std::string& path, std::string*
     initialise();
     std::unique_ptr<VideoFile> file(new VideoFile);
     Impl& impl = *file->m_impl;
-    if (avformat_open_input(&impl.format, path.c_str(), nullptr, nullptr) < 0) {
-        setError(error, "cannot open " + path);
+    // Read as an AVI file from the file system, whatever the bytes look like: a file that a probe
+    // would take for a playlist or a list of other files must not lead the reader anywhere else.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&impl.format, path.c_str(), av_find_input_format("avi"), &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        setError(error, "cannot open " + path + " as an AVI file");
         return nullptr;
     }
     impl.packet = av_packet_alloc();

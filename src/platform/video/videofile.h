@@ -1,6 +1,6 @@
 #pragma once
-// Video files read sample by sample and decoded frame by frame: the first video stream of a
-// container that FFmpeg reads (the program plays AVI files), each sample (one stored frame) read
+// Video files read sample by sample and decoded frame by frame: the first video stream of an AVI
+// file (read from the file system only, through FFmpeg), each sample (one stored frame) read
 // into the caller's buffer, and a decoder that turns a sample into a picture of a chosen size in
 // 16-bit X1R5G5B5 pixels with the rows bottom-up, as a device-independent bitmap stores them.
 //
@@ -43,8 +43,8 @@ struct StreamFormat {
 
 class VideoFile {
 public:
-    // Opens the file for reading; null with *error set when it cannot be opened or is not a
-    // container FFmpeg reads.
+    // Opens the file for reading; null with *error set when it cannot be opened or is not an AVI
+    // file.
     static std::unique_ptr<VideoFile> open(const std::string& path, std::string* error = nullptr);
     ~VideoFile();
     VideoFile(const VideoFile&) = delete;
