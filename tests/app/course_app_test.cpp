@@ -86,7 +86,7 @@ TEST_F(CourseApp, SignsFollowTheDisplayPreference)
     dir.write("Data/signs/one.bmp", "picture");
     app->Prefs().Display_Signs = true;
     course().BuildScenery();
-    EXPECT_EQ(signs(), 1);
+    EXPECT_EQ(signs(), 3) << "the banners at the start and the finish, and the one picture";
     app->Prefs().Display_Signs = false;
     course().BuildScenery();
     EXPECT_EQ(signs(), 0);

@@ -45,4 +45,18 @@ int text(Picture& p, platform::text::Font& font, std::string_view s, int x, int 
 // Text centred on x.
 void textCentred(Picture& p, platform::text::Font& font, std::string_view s, int centreX, int y, uint32_t colour);
 
+// Block capitals and digits of five by seven cells, for lettering that must stay crisp at any size
+// (signs, banners, the title model): each cell is a scale x scale block, letters six cells apart.
+// Characters without a glyph are drawn as blanks.
+inline constexpr int kBlockGlyphWidth = 5;
+inline constexpr int kBlockGlyphHeight = 7;
+inline constexpr int kBlockAdvance = 6;
+// Whether the cell (col 0..4, row 0..6) of the character's glyph is set.
+bool blockCell(char c, int col, int row);
+// The width in pixels of a text whose cells are `scale` pixels.
+int blockTextWidth(std::string_view text, int scale);
+// The text with its top-left corner at (x, y) / centred across the picture at row y.
+void blockText(Picture& p, std::string_view text, int x, int y, int scale, uint32_t colour);
+void blockTextCentred(Picture& p, std::string_view text, int y, int scale, uint32_t colour);
+
 } // namespace mediagen::draw
