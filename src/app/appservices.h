@@ -9,8 +9,9 @@
 //   DisplaySwitches full screen and the render throttle, which the states set
 //   TrainerSlots    the two real-ergometer riders the application keeps
 //   AppPreferences  the display preferences and the landscapes
-//   AppScreen       the fader, the cameras, frames drawn outside the ticks, the modal pump
-//   StateMachine    switching screens
+//   AppScreen       the fader, the cameras, frames drawn outside the ticks, the modal pump, the
+//                   render throttle after a switch, the CD player
+//   StateMachine    switching screens, the editor, starting a ride
 //   SceneContext    the scene's device, lists, fonts and textures
 //   CourseSession   the one course and the file it belongs to
 //
@@ -24,6 +25,7 @@
 #include <vector>
 
 class AppState;
+class CDAudio;
 class Camera;
 class KadrixBase;
 class SceneContext;
@@ -86,6 +88,10 @@ public:
     virtual bool TrainersHeld() const = 0;
     // Closes both trainers; they are made again on a later tick with the ports then in force.
     virtual void DeleteTrainers() = 0;
+    // The rider of the slot (0 or 1), made now on the slot's port when it is missing: a ride needs
+    // its trainer at once. A trainer whose port does not open is kept all the same, inert (it
+    // shows no communication), until the trainers are closed. Null only for a slot out of range.
+    virtual KadrixBase* OpenTrainer(int slot) = 0;
 };
 
 // A landscape: a sub-folder of Data with its preview.
@@ -138,6 +144,10 @@ public:
     // Milliseconds counted by the program's timer.
     virtual uint32_t TimerCount() const = 0;
     virtual bool IsFullScreen() const = 0;
+    // The next `count` render ticks draw nothing (a count already larger stays).
+    virtual void SkipRendersAtLeast(int count) = 0;
+    // The CD player of the background music; null when there is none.
+    virtual CDAudio* CdAudio() = 0;
 };
 
 // Switching between the program's screens.
@@ -148,6 +158,11 @@ public:
     virtual bool SetState(AppState* state) = 0;
     // Queues the state; the switch follows once the current state has faded out.
     virtual bool SetNextState(AppState* state) = 0;
+    // The long-lived course editor; null while the program has none.
+    virtual AppState* Editor() = 0;
+    // Makes a ride on the current course and queues it when it can run; false when no ride could
+    // be made (nothing is queued then).
+    virtual bool StartRace() = 0;
 };
 
 // The one course of the program and the course or performance file it belongs to.

@@ -322,6 +322,12 @@ int programMain(int argc, char** argv)
                     std::fprintf(stderr, "dynavor: playback: %s\n", error.c_str());
                 }
             }
+            // A ride on a course file from the start, as the title screen's "ride" starts one.
+            if (const char* race = std::getenv("DYNAVOR_TEST_RACE"); race && *race) {
+                if (!g_app->RaceCourseFile(race)) {
+                    mainLog("test race: %s cannot be ridden\n", race);
+                }
+            }
         }
         int result = g_app->Run();
         mainLog("_pelora exit 1\n");

@@ -1,6 +1,7 @@
 #include "app/peloraapp.h"
 
 #include "app/autodetect.h"
+#include "app/pacourse.h"
 #include "app/dialogs/geardialog.h"
 #include "app/pelora.h"
 #include "app/startsound.h"
@@ -670,6 +671,42 @@ bool PeloraApp::SetState(State* state)
     m_StateTicks = 0;
     m_SkipRenders = std::max(m_SkipRenders, 1);
     return true;
+}
+
+PeloraApp::State* PeloraApp::Editor()
+{
+    return nullptr;
+}
+
+bool PeloraApp::StartRace()
+{
+    if (!m_Course.course) {
+        return false;
+    }
+    auto* ride = new PACourse(m_Services);
+    // The empty state enters anew on every tick, which drops a queued state: from it the switch
+    // is made at once.
+    const bool queued = ride->Init() && (m_State.get() == m_EmptyState.get() ? SetState(ride) : SetNextState(ride));
+    m_Log->log(10, 0, true, queued ? "start race\n" : "start race: the course cannot be ridden\n");
+    ride->Release();
+    return queued;
+}
+
+bool PeloraApp::RaceCourseFile(const char* path)
+{
+    if (!m_Course.course || !path || !*path) {
+        return false;
+    }
+    std::snprintf(m_Course.m_CourseFile, sizeof m_Course.m_CourseFile, "%s", path);
+    _Course& course = *m_Course.course;
+    if (!course.Load(m_Course.m_CourseFile)) {
+        m_Log->log(10, 0, true, "race %s: %s\n", path, course.Message().c_str());
+        return false;
+    }
+    if (!course.IsComplete()) {
+        course.AddFinish();
+    }
+    return StartRace();
 }
 
 bool PeloraApp::SetNextState(State* state)
