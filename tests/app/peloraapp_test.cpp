@@ -817,6 +817,30 @@ TEST_F(TrainerTest, NoTrainersWhileHeldOrWithEqualPorts)
     EXPECT_EQ(boxes.count(), 0u);
 }
 
+// A ride needs its trainers at once: slot 1's too, which the frame ticks make only for a second
+// ergometer, and also one whose port does not answer (it stays, inert, showing no communication).
+TEST_F(TrainerTest, ARideOpensItsTrainersAtOnce)
+{
+    mapPorts();
+    dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=2\nOpponent=pacer\n");
+    start();
+    KadrixBase* first = app->Trainers().OpenTrainer(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(app->Trainers().Trainer(0), first);
+    EXPECT_NE(static_cast<KadDynavor*>(first)->GetSerial(), nullptr);
+    run(10);
+    EXPECT_EQ(app->Trainers().Trainer(0), first) << "the frame ticks keep it";
+    EXPECT_EQ(app->Trainers().Trainer(1), nullptr);
+    KadrixBase* second = app->Trainers().OpenTrainer(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(static_cast<KadDynavor*>(second)->m_ComPort, 2);
+    EXPECT_EQ(static_cast<KadDynavor*>(second)->GetSerial(), nullptr) << "COM2 leads nowhere";
+    EXPECT_FALSE(second->IsCommunicating());
+    EXPECT_EQ(app->Trainers().OpenTrainer(1), second);
+    EXPECT_EQ(app->Trainers().OpenTrainer(2), nullptr);
+    EXPECT_NE(paLog().find("trainer 2: COM2 did not open; kept for the ride\n"), std::string::npos);
+}
+
 TEST_F(AppTest, DialogsAreShownInTheProgramsWindowWhileItRuns)
 {
     ui::DialogService* before = ui::setDialogService(nullptr);
