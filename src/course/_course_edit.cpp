@@ -570,9 +570,30 @@ void _Course::CalcStats()
     s.maxGrade = -FLT_MAX;
     float gradeSum = 0.0f, positiveSum = 0.0f, windSum = 0.0f;
     int positives = 0;
+    // Each sample is what a position query answers at its distance. The walk keeps a leg of its
+    // own from sample to sample and asks it for the grade and the wind alone: headings and points
+    // would only cost time on every edit.
+    const float end = GetEndDistance();
+    const CourseLeg* leg = m_First;
     for (int k = 0; k < 1000; ++k) {
+        float distance = static_cast<float>(k) * length / 1000.0f;
+        if (m_Closed) {
+            if (end > 0.0f)
+                distance = distance < 0.0f ? distance + end : std::fmod(distance, end);
+        } else if (distance > end - 10.0f) {
+            distance = end - 10.0f;
+        }
+        while (distance >= leg->GetEndDistance() && leg->m_Next)
+            leg = leg->m_Next;
+        while (distance < leg->m_StartDistance && leg->m_Prev)
+            leg = leg->m_Prev;
+        // Beyond the ends of the list a query holds the distance at the end.
+        if (distance < leg->m_StartDistance)
+            distance = leg->m_StartDistance;
+        else if (distance >= leg->GetEndDistance())
+            distance = leg->GetEndDistance() - 0.01f;
         CoursePosition at;
-        PositionAt(static_cast<float>(k) * length / 1000.0f, 0, at);
+        leg->PositionAt(nullptr, distance, at, true);
         const float grade = at.grade * 100.0f;
         s.minGrade = std::min(s.minGrade, grade);
         s.maxGrade = std::max(s.maxGrade, grade);

@@ -218,7 +218,7 @@ void CourseLeg::AddBoundsCrossing(float along)
     growBounds(m_BoundsMin, m_BoundsMax, at.point - offset);
 }
 
-bool CourseLeg::PositionAt(CourseLeg** cursor, float distance, CoursePosition& out) const
+bool CourseLeg::PositionAt(CourseLeg** cursor, float distance, CoursePosition& out, bool profileOnly) const
 {
     if (cursor) {
         if (distance < m_StartDistance) {
@@ -239,13 +239,6 @@ bool CourseLeg::PositionAt(CourseLeg** cursor, float distance, CoursePosition& o
     }
 
     const float d = distance - m_StartDistance;
-    const float f = m_Length < 0.0001f ? 0.0f : d / m_Length;
-    const float h = m_BendRad == 0.0f ? m_StartHeading : m_StartHeading + m_BendRad * f;
-    const float sinH = std::sin(h);
-    const float cosH = std::cos(h);
-    out.heading = h;
-    out.side = {cosH, 0.0f, -sinH};
-
     // The division point at or before the distance, held inside the leg's points.
     const int last = m_Divisions - 1;
     const float q = m_DivisionLength < 0.0001f ? 0.0f : d / m_DivisionLength;
@@ -259,7 +252,16 @@ bool CourseLeg::PositionAt(CourseLeg** cursor, float distance, CoursePosition& o
         out.grade = m_GradeAt[e];
         y = m_Elevation[e] + out.grade * (d - m_Length);
     }
+    out.prevWind = m_PrevWind;
+    if (profileOnly)
+        return true;
 
+    const float f = m_Length < 0.0001f ? 0.0f : d / m_Length;
+    const float h = m_BendRad == 0.0f ? m_StartHeading : m_StartHeading + m_BendRad * f;
+    const float sinH = std::sin(h);
+    const float cosH = std::cos(h);
+    out.heading = h;
+    out.side = {cosH, 0.0f, -sinH};
     if (m_BendRad == 0.0f)
         out.point = {m_StartPoint.x + d * sinH, y, m_StartPoint.z + d * cosH};
     else
@@ -268,8 +270,6 @@ bool CourseLeg::PositionAt(CourseLeg** cursor, float distance, CoursePosition& o
     // A next leg whose start point came from a file: bend the road onto it by the leg's end.
     if (m_Next && (m_Next->m_Flags & LEG_KEEP_START_POINT))
         out.point += (m_Next->m_StartPoint - m_EndPoint) * f;
-
-    out.prevWind = m_PrevWind;
     return true;
 }
 

@@ -78,8 +78,9 @@ public:
 
     // The road at a distance. With a cursor, a distance outside the leg moves the cursor one leg
     // and answers false; at the ends of the list the cursor is emptied and the distance held at
-    // the end. Without a cursor the distance is used as it is.
-    bool PositionAt(CourseLeg** cursor, float distance, CoursePosition& out) const;
+    // the end. Without a cursor the distance is used as it is. The profile alone sets only the
+    // grade and the wind before the leg, and leaves the heading, the side and the point.
+    bool PositionAt(CourseLeg** cursor, float distance, CoursePosition& out, bool profileOnly = false) const;
 
     bool SetBend(float bendDegrees, float length);
     bool SetGrade(float grade);

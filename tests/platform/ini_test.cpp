@@ -90,6 +90,7 @@ TEST(Ini, AChangeLeavesEveryOtherLineByteForByte)
         {"a replaced last line without its end", "[s]\na=1", write("s", "a", "2"), "[s]\na=2", false},
         {"a new key after a last line without its end", "[s]\na=1", write("s", "b", "x"), "[s]\na=1\nb=x\n", true},
         {"a new section after it", "[s]\na=1", write("t", "k", "x"), "[s]\na=1\n[t]\nk=x\n", true},
+        {"a new key after a line end cut short", "[s]\r\na=1\r\r", write("s", "b", "x"), "[s]\r\na=1\r\r\nb=x\n", true},
         {"a cleared section", "[s]\r\na=1\r\n[t]\r\nb=2", [](const char* p) { return clearSection(p, "s"); },
          "[s]\r\n[t]\r\nb=2", false},
         {"a cleared last section", "[s]\r\na=1\r\n[t]\r\nb=2", [](const char* p) { return clearSection(p, "t"); },

@@ -29,9 +29,10 @@ bool hasControl(std::string_view s)
     return false;
 }
 
-// One line of a file: its text and, apart, the line end it came with ("\n", "\r\n", or nothing
-// on a last line without one). A change puts every line back with its own end, so lines it was
-// not asked to change stay byte for byte as they were; the lines it makes end in "\n".
+// One line of a file: its text and, apart, the line end it came with: "\n" or "\r\n", and on a
+// last line without one nothing, or the "\r" of a line end cut short. A change puts every line
+// back with its own end, so lines it was not asked to change stay byte for byte as they were;
+// the lines it makes end in "\n".
 struct Line {
     std::string text;
     std::string end = "\n";
@@ -41,20 +42,33 @@ struct Line {
     operator std::string_view() const { return text; }
 };
 
-std::vector<Line> readLines(std::string_view contents)
+// Calls visit(text, end) for each line of the contents in order, until it answers false.
+template <class Visit>
+void forEachLine(std::string_view contents, Visit visit)
 {
-    std::vector<Line> lines;
     size_t pos = 0;
     while (pos < contents.size()) {
         size_t end = contents.find('\n', pos);
         if (end == std::string_view::npos) {
-            lines.emplace_back(std::string(contents.substr(pos)), "");
-            break;
+            std::string_view last = contents.substr(pos);
+            const bool cr = last.back() == '\r';
+            visit(last.substr(0, last.size() - (cr ? 1 : 0)), std::string_view(cr ? "\r" : ""));
+            return;
         }
         const bool crlf = end > pos && contents[end - 1] == '\r';
-        lines.emplace_back(std::string(contents.substr(pos, end - pos - (crlf ? 1 : 0))), crlf ? "\r\n" : "\n");
+        if (!visit(contents.substr(pos, end - pos - (crlf ? 1 : 0)), std::string_view(crlf ? "\r\n" : "\n")))
+            return;
         pos = end + 1;
     }
+}
+
+std::vector<Line> readLines(std::string_view contents)
+{
+    std::vector<Line> lines;
+    forEachLine(contents, [&lines](std::string_view text, std::string_view end) {
+        lines.emplace_back(std::string(text), std::string(end));
+        return true;
+    });
     return lines;
 }
 
@@ -68,10 +82,10 @@ std::string joinLines(const std::vector<Line>& lines)
     return out;
 }
 
-// Lines are about to follow the last one: it gets the line end it lacked.
+// Lines are about to follow the last one: it gets the line end it lacked, or the rest of it.
 void endLastLine(std::vector<Line>& lines)
 {
-    if (!lines.empty() && lines.back().end.empty()) lines.back().end = "\n";
+    if (!lines.empty() && lines.back().end != "\n" && lines.back().end != "\r\n") lines.back().end += "\n";
 }
 
 // The section name of a "[name]" line (trimmed), or nothing for any other line.
@@ -159,16 +173,22 @@ std::string readStringIn(std::string_view contents, std::string_view section, st
     // Names are looked up as writeString stores them: without surrounding blanks.
     section = trim(section);
     key = trim(key);
-    const std::vector<Line> lines = readLines(contents);
-    if (auto span = findSection(lines, section)) {
-        for (size_t i = span->header + 1; i < span->end; ++i) {
-            auto kv = keyOf(lines[i]);
-            if (kv && equalNoCase(kv->key, key)) {
-                result = std::string(kv->value);
-                break;
-            }
+    // One pass over the lines: the first section of the name, and in it the first such key.
+    bool inSection = false, seenSection = false;
+    forEachLine(contents, [&](std::string_view line, std::string_view) {
+        if (auto name = sectionOf(line)) {
+            if (inSection) return false;
+            inSection = !seenSection && equalNoCase(*name, section);
+            seenSection = seenSection || inSection;
+            return true;
         }
-    }
+        auto kv = inSection ? keyOf(line) : std::nullopt;
+        if (kv && equalNoCase(kv->key, key)) {
+            result = std::string(kv->value);
+            return false;
+        }
+        return true;
+    });
     if (result.size() > maxChars) result.resize(maxChars);
     return result;
 }
@@ -234,13 +254,14 @@ bool writeString(std::string_view path, std::string_view section, std::string_vi
 std::vector<std::string> sectionNamesIn(std::string_view contents)
 {
     std::vector<std::string> names;
-    for (const Line& line : readLines(contents)) {
-        auto name = sectionOf(line);
-        if (!name) continue;
-        bool seen = false;
-        for (const std::string& n : names) seen = seen || equalNoCase(n, *name);
-        if (!seen) names.emplace_back(*name);
-    }
+    forEachLine(contents, [&names](std::string_view line, std::string_view) {
+        if (auto name = sectionOf(line)) {
+            bool seen = false;
+            for (const std::string& n : names) seen = seen || equalNoCase(n, *name);
+            if (!seen) names.emplace_back(*name);
+        }
+        return true;
+    });
     return names;
 }
 
