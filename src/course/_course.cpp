@@ -142,7 +142,7 @@ float _Course::ClampDistance(float distance) const
     return std::min(distance, GetEndDistance() - 10.0f);
 }
 
-bool _Course::PositionAt(float distance, int cursor, CoursePosition& out)
+float _Course::QueryDistance(float distance) const
 {
     const float end = GetEndDistance();
     if (m_Closed) {
@@ -151,6 +151,12 @@ bool _Course::PositionAt(float distance, int cursor, CoursePosition& out)
     } else if (distance > end - 10.0f) {
         distance = end - 10.0f;
     }
+    return distance;
+}
+
+bool _Course::PositionAt(float distance, int cursor, CoursePosition& out)
+{
+    distance = QueryDistance(distance);
 
     CourseLeg* local = nullptr;
     CourseLeg** slot = cursor >= 0 && cursor < kCursors ? &m_Cursors[cursor] : &local;

@@ -287,6 +287,9 @@ private:
     bool CloseLoopAttempt(CourseLeg* g, CourseLeg* startLeg, bool doIt);
     float EndElevationWithGrade(CourseLeg* from, CourseLeg* flat, float grade, bool* limited);
     void ResetStats();
+    // Where a query for the distance looks: on a loop within one lap, on an open course no
+    // closer than 10 m to the end of the road.
+    float QueryDistance(float distance) const;
 
     // File reading and writing (_course_file.cpp).
     bool ReadContents(const std::string& given, std::string& contents);

@@ -571,30 +571,22 @@ void _Course::CalcStats()
     float gradeSum = 0.0f, positiveSum = 0.0f, windSum = 0.0f;
     int positives = 0;
     // Each sample is what a position query answers at its distance. The walk keeps a leg of its
-    // own from sample to sample and asks it for the grade and the wind alone: headings and points
-    // would only cost time on every edit.
-    const float end = GetEndDistance();
+    // own from sample to sample and takes the grade and the wind alone: headings and points would
+    // only cost time on every edit.
     const CourseLeg* leg = m_First;
     for (int k = 0; k < 1000; ++k) {
-        float distance = static_cast<float>(k) * length / 1000.0f;
-        if (m_Closed) {
-            if (end > 0.0f)
-                distance = distance < 0.0f ? distance + end : std::fmod(distance, end);
-        } else if (distance > end - 10.0f) {
-            distance = end - 10.0f;
-        }
+        const float distance = QueryDistance(static_cast<float>(k) * length / 1000.0f);
         while (distance >= leg->GetEndDistance() && leg->m_Next)
             leg = leg->m_Next;
         while (distance < leg->m_StartDistance && leg->m_Prev)
             leg = leg->m_Prev;
-        // Beyond the ends of the list a query holds the distance at the end.
+        // Beyond the ends of the list a query holds the distance at the end it passed.
+        float along = distance - leg->m_StartDistance;
         if (distance < leg->m_StartDistance)
-            distance = leg->m_StartDistance;
+            along = 0.0f;
         else if (distance >= leg->GetEndDistance())
-            distance = leg->GetEndDistance() - 0.01f;
-        CoursePosition at;
-        leg->PositionAt(nullptr, distance, at, true);
-        const float grade = at.grade * 100.0f;
+            along = leg->GetEndDistance() - 0.01f - leg->m_StartDistance;
+        const float grade = leg->ProfileAt(along).grade * 100.0f;
         s.minGrade = std::min(s.minGrade, grade);
         s.maxGrade = std::max(s.maxGrade, grade);
         gradeSum += grade;
@@ -602,7 +594,7 @@ void _Course::CalcStats()
             positiveSum += grade;
             ++positives;
         }
-        windSum += at.prevWind;
+        windSum += leg->m_PrevWind;
     }
     s.meanGrade = gradeSum / 1000.0f;
     s.meanPositiveGrade = positives ? positiveSum / static_cast<float>(positives) : 0.0f;

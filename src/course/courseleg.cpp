@@ -218,7 +218,7 @@ void CourseLeg::AddBoundsCrossing(float along)
     growBounds(m_BoundsMin, m_BoundsMax, at.point - offset);
 }
 
-bool CourseLeg::PositionAt(CourseLeg** cursor, float distance, CoursePosition& out, bool profileOnly) const
+bool CourseLeg::PositionAt(CourseLeg** cursor, float distance, CoursePosition& out) const
 {
     if (cursor) {
         if (distance < m_StartDistance) {
@@ -239,23 +239,9 @@ bool CourseLeg::PositionAt(CourseLeg** cursor, float distance, CoursePosition& o
     }
 
     const float d = distance - m_StartDistance;
-    // The division point at or before the distance, held inside the leg's points.
-    const int last = m_Divisions - 1;
-    const float q = m_DivisionLength < 0.0001f ? 0.0f : d / m_DivisionLength;
-    const int e = q >= static_cast<float>(last) ? last : (q > 0.0f ? static_cast<int>(q) : 0);
-    float y;
-    if (e < last) {
-        const float r = m_DivisionLength < 0.0001f ? 0.0f : (d - static_cast<float>(e) * m_DivisionLength) / m_DivisionLength;
-        y = m_Elevation[e] + r * (m_Elevation[e + 1] - m_Elevation[e]);
-        out.grade = m_GradeAt[e] + r * (m_GradeAt[e + 1] - m_GradeAt[e]);
-    } else {
-        out.grade = m_GradeAt[e];
-        y = m_Elevation[e] + out.grade * (d - m_Length);
-    }
-    out.prevWind = m_PrevWind;
-    if (profileOnly)
-        return true;
-
+    const Profile profile = ProfileAt(d);
+    const float y = profile.height;
+    out.grade = profile.grade;
     const float f = m_Length < 0.0001f ? 0.0f : d / m_Length;
     const float h = m_BendRad == 0.0f ? m_StartHeading : m_StartHeading + m_BendRad * f;
     const float sinH = std::sin(h);
@@ -270,7 +256,22 @@ bool CourseLeg::PositionAt(CourseLeg** cursor, float distance, CoursePosition& o
     // A next leg whose start point came from a file: bend the road onto it by the leg's end.
     if (m_Next && (m_Next->m_Flags & LEG_KEEP_START_POINT))
         out.point += (m_Next->m_StartPoint - m_EndPoint) * f;
+
+    out.prevWind = m_PrevWind;
     return true;
+}
+
+CourseLeg::Profile CourseLeg::ProfileAt(float along) const
+{
+    // The division point at or before the distance, held inside the leg's points.
+    const int last = m_Divisions - 1;
+    const float q = m_DivisionLength < 0.0001f ? 0.0f : along / m_DivisionLength;
+    const int e = q >= static_cast<float>(last) ? last : (q > 0.0f ? static_cast<int>(q) : 0);
+    if (e < last) {
+        const float r = m_DivisionLength < 0.0001f ? 0.0f : (along - static_cast<float>(e) * m_DivisionLength) / m_DivisionLength;
+        return {m_Elevation[e] + r * (m_Elevation[e + 1] - m_Elevation[e]), m_GradeAt[e] + r * (m_GradeAt[e + 1] - m_GradeAt[e])};
+    }
+    return {m_Elevation[e] + m_GradeAt[e] * (along - m_Length), m_GradeAt[e]};
 }
 
 bool CourseLeg::SetBend(float bendDegrees, float length)

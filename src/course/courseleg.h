@@ -78,9 +78,15 @@ public:
 
     // The road at a distance. With a cursor, a distance outside the leg moves the cursor one leg
     // and answers false; at the ends of the list the cursor is emptied and the distance held at
-    // the end. Without a cursor the distance is used as it is. The profile alone sets only the
-    // grade and the wind before the leg, and leaves the heading, the side and the point.
-    bool PositionAt(CourseLeg** cursor, float distance, CoursePosition& out, bool profileOnly = false) const;
+    // the end. Without a cursor the distance is used as it is.
+    bool PositionAt(CourseLeg** cursor, float distance, CoursePosition& out) const;
+    // The height and the grade of the road `along` metres into the leg, as PositionAt answers
+    // them.
+    struct Profile {
+        float height;
+        float grade;
+    };
+    Profile ProfileAt(float along) const;
 
     bool SetBend(float bendDegrees, float length);
     bool SetGrade(float grade);
