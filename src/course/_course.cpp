@@ -142,9 +142,8 @@ float _Course::ClampDistance(float distance) const
     return std::min(distance, GetEndDistance() - 10.0f);
 }
 
-float _Course::QueryDistance(float distance) const
+float _Course::QueryDistance(float distance, float end) const
 {
-    const float end = GetEndDistance();
     if (m_Closed) {
         if (end > 0.0f)
             distance = distance < 0.0f ? distance + end : std::fmod(distance, end);
@@ -156,7 +155,7 @@ float _Course::QueryDistance(float distance) const
 
 bool _Course::PositionAt(float distance, int cursor, CoursePosition& out)
 {
-    distance = QueryDistance(distance);
+    distance = QueryDistance(distance, GetEndDistance());
 
     CourseLeg* local = nullptr;
     CourseLeg** slot = cursor >= 0 && cursor < kCursors ? &m_Cursors[cursor] : &local;

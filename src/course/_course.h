@@ -288,8 +288,8 @@ private:
     float EndElevationWithGrade(CourseLeg* from, CourseLeg* flat, float grade, bool* limited);
     void ResetStats();
     // Where a query for the distance looks: on a loop within one lap, on an open course no
-    // closer than 10 m to the end of the road.
-    float QueryDistance(float distance) const;
+    // closer than 10 m to the end of the road (at `end`, GetEndDistance()).
+    float QueryDistance(float distance, float end) const;
 
     // File reading and writing (_course_file.cpp).
     bool ReadContents(const std::string& given, std::string& contents);

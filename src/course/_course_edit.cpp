@@ -573,19 +573,17 @@ void _Course::CalcStats()
     // Each sample is what a position query answers at its distance. The walk keeps a leg of its
     // own from sample to sample and takes the grade and the wind alone: headings and points would
     // only cost time on every edit.
+    const float end = GetEndDistance();
     const CourseLeg* leg = m_First;
     for (int k = 0; k < 1000; ++k) {
-        const float distance = QueryDistance(static_cast<float>(k) * length / 1000.0f);
+        const float distance = QueryDistance(static_cast<float>(k) * length / 1000.0f, end);
         while (distance >= leg->GetEndDistance() && leg->m_Next)
             leg = leg->m_Next;
         while (distance < leg->m_StartDistance && leg->m_Prev)
             leg = leg->m_Prev;
         // Beyond the ends of the list a query holds the distance at the end it passed.
-        float along = distance - leg->m_StartDistance;
-        if (distance < leg->m_StartDistance)
-            along = 0.0f;
-        else if (distance >= leg->GetEndDistance())
-            along = leg->GetEndDistance() - 0.01f - leg->m_StartDistance;
+        const float start = leg->m_StartDistance, legEnd = leg->GetEndDistance();
+        const float along = distance < start ? 0.0f : distance >= legEnd ? legEnd - 0.01f - start : distance - start;
         const float grade = leg->ProfileAt(along).grade * 100.0f;
         s.minGrade = std::min(s.minGrade, grade);
         s.maxGrade = std::max(s.maxGrade, grade);
