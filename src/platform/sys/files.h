@@ -55,8 +55,10 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 
 bool readFile(std::string_view path, std::string& contents);
 
-// Replaces the file's contents atomically: a temporary file in the same folder, then a rename,
-// so a reader or a crash never sees half a file.
+// Replaces the file's contents atomically: a temporary file "<name>.tmp.XXXXXX" in the same
+// folder, flushed to the disk, then renamed over the file (and the folder flushed), so a reader,
+// a crash or a power loss never sees half a file. Temporaries that earlier saves of the same
+// file left behind when they were killed are removed first.
 bool writeFileAtomic(std::string_view path, std::string_view contents);
 
 } // namespace platform::sys
