@@ -1,13 +1,10 @@
 // The course reader's allocations follow the bytes it reads: a count in a file that claims
 // gigabytes is checked against what the file really holds before anything is allocated.
-//
-// This test program counts what it allocates through operator new. While counting, a request
-// beyond a cap is refused with bad_alloc instead of being made, so a reader that trusts a crafted
-// count fails the test at once rather than taking the machine's memory.
 #include "perffiles.h"
 
 #include "course/_course.h"
 #include "platform/ui/messagebox.h"
+#include "support/allocations.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -17,48 +14,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <string>
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<size_t> g_cap{0};
-std::atomic<size_t> g_largest{0};
-std::atomic<size_t> g_total{0};
-
-void* allocate(size_t size, bool nothrow)
-{
-    if (g_counting.load(std::memory_order_relaxed)) {
-        if (size > g_cap.load(std::memory_order_relaxed)) {
-            if (nothrow)
-                return nullptr;
-            throw std::bad_alloc();
-        }
-        g_total.fetch_add(size, std::memory_order_relaxed);
-        size_t largest = g_largest.load(std::memory_order_relaxed);
-        while (size > largest && !g_largest.compare_exchange_weak(largest, size, std::memory_order_relaxed)) {
-        }
-    }
-    void* p = std::malloc(size ? size : 1);
-    if (!p && !nothrow)
-        throw std::bad_alloc();
-    return p;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return allocate(size, false); }
-void* operator new[](std::size_t size) { return allocate(size, false); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, true); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, true); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include <vector>
 
 namespace {
 
@@ -74,19 +33,13 @@ struct Allocations {
 Allocations countLoad(const std::string& bytes, size_t cap)
 {
     _Course course;
-    g_largest = 0;
-    g_total = 0;
-    g_cap = cap;
-    g_counting = true;
-    bool threw = false;
+    testsupport::AllocationCount count(cap);
     try {
         course.LoadFromMemory("crafted.3dp", bytes);
     } catch (const std::bad_alloc&) {
-        threw = true;
     }
-    g_counting = false;
-    EXPECT_FALSE(threw) << "an allocation above " << cap << " bytes was asked for";
-    return {g_largest.load(), g_total.load()};
+    EXPECT_FALSE(count.refused()) << "an allocation above " << cap << " bytes was asked for";
+    return {count.largest(), count.total()};
 }
 
 // Files of 40 bytes whose counts claim about 2 GB: the version word, one section header whose
