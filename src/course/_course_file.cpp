@@ -628,18 +628,18 @@ bool _Course::ReadContents(const std::string& given, std::string& contents)
     FindStartFinish();
     Tidy();
     RebuildLegs();
-    // A road that runs beyond what a course can hold is refused; what was read stays, its grid
-    // held within bounds.
-    if (read && !WithinReach()) {
-        read = false;
-        m_Message = formatText("Cannot read \"%s\".", m_LoadedPath.c_str());
-    }
     if (read && m_Closed && (m_Version == 6 || m_Version == kEncipheredVersion)) {
         // The closing legs are worked out anew by this program's rules; the ride read stays.
         g_keepPerfSlots = true;
         UndoLastLeg();
         CloseLoop(true, false);
         g_keepPerfSlots = false;
+    }
+    // A road that runs beyond what a course can hold is refused, so that every course read can
+    // be saved again; what was read stays, its grid held within bounds.
+    if (read && !Storable()) {
+        read = false;
+        m_Message = formatText("Cannot read \"%s\".", m_LoadedPath.c_str());
     }
     CalcStats();
     return read;
