@@ -170,3 +170,17 @@ private:
     CourseLeg* m_Prev = nullptr;
     bool m_Linked = false;
 };
+
+// Inline: the course statistics ask it a thousand times on every edit.
+inline CourseLeg::Profile CourseLeg::ProfileAt(float along) const
+{
+    // The division point at or before the distance, held inside the leg's points.
+    const int last = m_Divisions - 1;
+    const float q = m_DivisionLength < 0.0001f ? 0.0f : along / m_DivisionLength;
+    const int e = q >= static_cast<float>(last) ? last : (q > 0.0f ? static_cast<int>(q) : 0);
+    if (e < last) {
+        const float r = m_DivisionLength < 0.0001f ? 0.0f : (along - static_cast<float>(e) * m_DivisionLength) / m_DivisionLength;
+        return {m_Elevation[e] + r * (m_Elevation[e + 1] - m_Elevation[e]), m_GradeAt[e] + r * (m_GradeAt[e + 1] - m_GradeAt[e])};
+    }
+    return {m_Elevation[e] + m_GradeAt[e] * (along - m_Length), m_GradeAt[e]};
+}
