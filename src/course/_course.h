@@ -202,8 +202,9 @@ public:
     // point lies within what a course can hold.
     bool Storable() const;
     // Reads a course or performance file. False with Message() set when the file cannot be opened
-    // (the course keeps its legs), or when it is damaged or of an unknown version (what was read
-    // stays; the course is always left rideable).
+    // (the course keeps its legs), or when it is damaged, cut short, without legs, of an unknown
+    // version or holds what a course cannot (what was read stays; the course is always left
+    // rideable). A course that reads is Storable().
     bool Load(const char* name);
     // Reads a course or performance file held in memory as Load reads one from disk; the name
     // stands for the file's path.
