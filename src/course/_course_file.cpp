@@ -625,9 +625,15 @@ bool _Course::ReadContents(const std::string& given, std::string& contents)
                                  : formatText("Unknown version %d of \"%s\".", static_cast<int>(m_Version), path);
     }
 
+    // Tidy rebuilds every leg; once more only when it then took legs out (overrun legs, which
+    // may stand anywhere in a damaged file): building a built leg again changes nothing.
     FindStartFinish();
+    bool overrun = false;
+    for (CourseLeg* leg = m_First; leg && !overrun; leg = leg->m_Next)
+        overrun = leg->m_SegmentType == SEGMENT_OVERRUN;
     Tidy();
-    RebuildLegs();
+    if (overrun)
+        RebuildLegs();
     if (read && m_Closed && (m_Version == 6 || m_Version == kEncipheredVersion)) {
         // The closing legs are worked out anew by this program's rules; the ride read stays.
         g_keepPerfSlots = true;

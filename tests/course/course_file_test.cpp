@@ -731,6 +731,23 @@ TEST_F(CourseFile, AFileCutShortAnywhereIsRefused)
     }
 }
 
+TEST_F(CourseFile, AnOverrunLegInTheMiddleOfAFileLeavesAContinuousRoad)
+{
+    // Overrun legs are taken out when a course is read; one that a damaged file has between
+    // other legs must not leave a gap in the road after it.
+    dir.write("gap.3dc", ints({6}) + section("R_LG", ints({5}) + section("sec ", legRecord(STREIGHT, 6, 0, 0, 0, -10)) +
+                                                       section("sec ", legRecord(START, 4, 0, 0, 11, -4)) +
+                                                       section("sec ", legRecord(STREIGHT, 100, 0.02f, 0, 0, 0)) +
+                                                       section("sec ", legRecord(STREIGHT, 30, 0.04f, 0, 13, 0)) +
+                                                       section("sec ", legRecord(CURVE, 50, -0.01f, 40, 0, 0))));
+    _Course course;
+    ASSERT_TRUE(course.Load("gap.3dc")) << course.Message();
+    ASSERT_EQ(course.LegCount(), 4);
+    coursetest::expectContinuous(course);
+    EXPECT_FLOAT_EQ(course.LastLeg()->m_StartDistance, 100.0f);
+    EXPECT_FLOAT_EQ(course.GetEndDistance(), 150.0f);
+}
+
 TEST_F(CourseFile, ACourseItsReaderWouldRefuseIsNotSaved)
 {
     dir.write("keep.3dc", "previous");
