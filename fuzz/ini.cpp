@@ -23,7 +23,7 @@ namespace ini = platform::ini;
 namespace {
 
 constexpr const char* kMissing = "\x01(missing)";
-constexpr size_t kMaxNames = 8;
+constexpr size_t kMaxNames = 6;
 
 void fail(const char* what, const std::string& detail = {})
 {

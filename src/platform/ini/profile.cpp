@@ -91,8 +91,9 @@ void endLastLine(std::vector<Line>& lines)
 // The section name of a "[name]" line (trimmed), or nothing for any other line.
 std::optional<std::string_view> sectionOf(std::string_view line)
 {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] != '[') return std::nullopt; // most lines
     line = trim(line);
-    if (line.empty() || line.front() != '[') return std::nullopt;
     size_t close = line.find(']');
     if (close == std::string_view::npos) return std::nullopt;
     return trim(line.substr(1, close - 1));
