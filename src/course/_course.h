@@ -243,6 +243,8 @@ public:
     void SetCurrentRider(const RiderData* rider) { m_CurrentRider = rider; }
 
     int GetVersion() const override { return m_Version; }
+    // The units flag the course was made with (metric dump; the ride's course is made without).
+    bool MetricDump() const { return m_MetricDump; }
     const std::string& FileName() const { return m_FileName; }
     const std::string& LoadedPath() const { return m_LoadedPath; }
     const std::string& LoadedFolder() const { return m_LoadedFolder; }
