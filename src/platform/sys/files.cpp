@@ -345,6 +345,16 @@ bool readFile(std::string_view path, std::string& contents)
     return ok;
 }
 
+std::string createUniqueFile(std::string_view folder, std::string_view prefix, std::string_view suffix)
+{
+    std::string path = joinPath(resolvePath(folder), std::string(prefix) + "XXXXXX" + std::string(suffix));
+    // mkstemps opens with O_CREAT | O_EXCL: an existing name or a link is never taken.
+    int fd = ::mkstemps(path.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) return {};
+    ::close(fd);
+    return path;
+}
+
 bool writeFileAtomic(std::string_view path, std::string_view contents)
 {
     return replaceFileAtomic(path, contents) == AtomicWrite::Done;

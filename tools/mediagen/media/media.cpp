@@ -1,5 +1,6 @@
 #include "mediagen/media/media.h"
 
+#include "mediagen/media/editor.h"
 #include "mediagen/media/models.h"
 #include "mediagen/media/landscape.h"
 #include "mediagen/media/riders.h"
@@ -173,7 +174,7 @@ bool writeDataFolder(const std::string& folder, std::vector<std::string>* writte
     }
     note(cursor);
     if (!writeModels(folder, written, error) || !writeLandscapeMedia(landscape, written, error) ||
-        !writeRiderMedia(folder, written, error)) {
+        !writeRiderMedia(folder, written, error) || !writeEditorMedia(folder, written, error)) {
         return false;
     }
     return true;

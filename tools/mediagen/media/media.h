@@ -6,6 +6,7 @@
 //   Data/cursor.dds          the mouse pointer drawn in full screen, 32 x 32 with alpha (the
 //                            program asks for ".\Data\cursor.tga"; textures are looked for as
 //                            .dds, .bmp and .dat)
+//   Data/CAMKNOB.dds, CAMKNOB1.dds   the course editor's camera knob (editor.h)
 
 #include <cstdint>
 #include <string>
