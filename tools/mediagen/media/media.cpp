@@ -4,6 +4,7 @@
 #include "mediagen/media/models.h"
 #include "mediagen/media/landscape.h"
 #include "mediagen/media/riders.h"
+#include "mediagen/media/scenery.h"
 
 #include "foundation/utils.h"
 #include "platform/sys/endian.h"
@@ -174,7 +175,8 @@ bool writeDataFolder(const std::string& folder, std::vector<std::string>* writte
     }
     note(cursor);
     if (!writeModels(folder, written, error) || !writeLandscapeMedia(landscape, written, error) ||
-        !writeRiderMedia(folder, written, error) || !writeEditorMedia(folder, written, error)) {
+        !writeRiderMedia(folder, written, error) || !writeSceneryMedia(folder, written, error) ||
+        !writeEditorMedia(folder, written, error)) {
         return false;
     }
     return true;
