@@ -151,6 +151,7 @@ private:
     bool loadForRace(const std::string& file);
     bool loadLastPerformance();
     void writeLastCourse();
+    void makeCoursesFolder();
     void updateLabels();
     void updateMaxLabels();
 

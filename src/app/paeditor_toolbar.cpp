@@ -495,6 +495,11 @@ void PAEditor::autoRepeat()
 // ---------------------------------------------------------------------------------------------
 // Load and Save
 
+void PAEditor::makeCoursesFolder()
+{
+    platform::sys::makeDirectory(platform::sys::resolvePath(".\\Courses"));
+}
+
 void PAEditor::load()
 {
     DlgFileList& dialog = *m_LoadDialog;
@@ -581,6 +586,7 @@ void PAEditor::save()
                 errorBox(formatString("Unable to export \"%s\"", path.c_str()));
             }
         } else if (type <= DlgFileListSave::TYPE_RIDER_2) {
+            makeCoursesFolder();
             const std::string name = dialog.GetFileName();
             if (c.Save(name.c_str(), slot)) {
                 setCourseFile(name);
@@ -673,6 +679,7 @@ void PAEditor::writeLastCourse()
 {
     // The course about to be ridden, as it stands: never over the current file, which may be a
     // performance just saved.
+    makeCoursesFolder();
     if (!course().Save(kLastCourse, -1)) {
         errorBox(formatString("Unable to save \"%s\"", kLastCourse));
     }
