@@ -49,25 +49,6 @@ constexpr uint32_t kInfoColour = 0xFF101010u;
 void ignoreKeypadDown(void*, int, int) {}
 void ignoreKeypadUp(void*, int, int) {}
 
-// What the profile strip asks of the course: the height of the road at a distance.
-class CourseProfile : public ProfileCourse {
-public:
-    explicit CourseProfile(_Course& course) : m_Course(course) {}
-    float GetLength() const override { return m_Course.GetLength(); }
-    int GetLaps() const override { return m_Course.GetLaps(); }
-    bool IsClosed() const override { return m_Course.IsClosed(); }
-    float GetLapFraction(float distance) const override { return m_Course.GetLapFraction(distance); }
-    float ProfileHeightAt(float distance) override
-    {
-        CoursePosition at;
-        m_Course.PositionAt(distance, 0, at);
-        return at.point.y;
-    }
-
-private:
-    _Course& m_Course;
-};
-
 // The three regions of the knob whose light shows a switch rather than a held press.
 bool lit(int region, int held, bool info, bool overview, bool profile)
 {
@@ -92,7 +73,6 @@ PAEditor::PAEditor(AppServices& app)
       m_Preview(std::make_unique<GLModel>(app.scene, m_PreviewData.get())),
       m_KnobTex(loadSharedTexture(app.scene, kKnobTexture, 1, 0)),
       m_KnobLitTex(loadSharedTexture(app.scene, kKnobLitTexture, 1, 0)),
-      m_ProfileSource(std::make_unique<CourseProfile>(course())),
       m_Profile(std::make_unique<Profile>(app.scene, *m_Settings))
 {
     m_LoadDialog->SetFileName(m_App.course.m_CourseFile);
@@ -340,7 +320,7 @@ void PAEditor::SetProfileHeight(int height)
     m_Camera.GetCamera().SetViewport(0, 0, 640, uint32_t(480 - std::min(height, 479)), 0.0f, 1.0f);
     m_Profile->SetPosition(bottom, 480.0f);
     if (height > 0) {
-        m_Profile->Build(m_ProfileSource.get());
+        m_Profile->Build(&course());
     }
 }
 
@@ -356,7 +336,7 @@ void PAEditor::placeKnob()
 void PAEditor::RefreshProfile()
 {
     if (m_ProfileHeight > 0) {
-        m_Profile->Build(m_ProfileSource.get());
+        m_Profile->Build(&course());
     }
 }
 
@@ -461,6 +441,7 @@ int PAEditor::Render()
     camera.Apply(*device);
     device->setRenderState(gfx::RenderState::CullMode, gfx::Cull::None);
     m_PreviewData->Play(*device);
+    course().RenderEditor();
 
     renderKnob();
     if (m_App.prefs.Prefs().Info) {

@@ -34,7 +34,6 @@ class GLModel;
 class GLModelData;
 class Ini;
 class Profile;
-class ProfileCourse;
 class Tex;
 class _Course;
 struct LegEditInfo;
@@ -172,7 +171,6 @@ private:
     std::unique_ptr<Tex, RefRelease> m_KnobTex;
     std::unique_ptr<Tex, RefRelease> m_KnobLitTex;
     EditorCamera m_Camera;
-    std::unique_ptr<ProfileCourse> m_ProfileSource;
     std::unique_ptr<Profile> m_Profile;
     int m_ProfileHeight = kProfileStripHeight;
     int m_LandscapeIndex = 0;
