@@ -150,6 +150,8 @@ public:
     // Milliseconds counted by the program's timer.
     virtual uint32_t TimerCount() const = 0;
     virtual bool IsFullScreen() const = 0;
+    // The CD player: opened on the first drive whose disc has tracks, or closed.
+    virtual void OpenMusic(bool open) = 0;
     // Docks the panel (null: none) and lays the windows out again.
     virtual void DockPanel(DockedPanel* panel) = 0;
     // Fits the picture into the client area less the docked panel (the picture's size follows at

@@ -623,6 +623,7 @@ void PAEditor::options()
 {
     const float section = sectionMetres();
     DlgDisplayOptions dialog(g_skinColors, kSkinTones);
+    m_App.screen.OpenMusic(m_App.prefs.Prefs().Music);
     dialog.m_Data = m_App.prefs.Prefs();
     // The trainers are made again, on the ports then in force, once the dialog is over.
     m_App.trainers.HoldTrainers(true);

@@ -739,6 +739,18 @@ void PeloraApp::LayoutWindows()
     applyPresentTarget();
 }
 
+void PeloraApp::OpenMusic(bool open)
+{
+    if (!m_CdAudio) {
+        return;
+    }
+    if (open) {
+        m_CdAudio->Open(-1);
+    } else {
+        m_CdAudio->Close();
+    }
+}
+
 void PeloraApp::DockPanel(DockedPanel* panel)
 {
     m_Dock = panel;

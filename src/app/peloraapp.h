@@ -118,6 +118,7 @@ public:
     // The draw area is the client area less the margins: the docked panel's at the right edge.
     void LayoutWindows() override;
     void DockPanel(DockedPanel* panel) override;
+    void OpenMusic(bool open) override;
     void SetMargins(int32_t left, int32_t right, int32_t top, int32_t bottom);
     const AppMargins& Margins() const { return m_Margins; }
     // The course's name; null when it has none.

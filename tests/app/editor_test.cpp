@@ -602,7 +602,6 @@ TEST_F(EditorTest, OptionsRecreateTheTrainersAndConvertTheSectionLength)
     dir.write("dynavor.ini", ini);
     start("port_0=1\nport_1=2\nOpponent=pacer\n");
     ASSERT_NE(app->Trainers().Trainer(0), nullptr);
-    KadrixBase* first = app->Trainers().Trainer(0);
     EXPECT_TRUE(toolbar().enabled(Id::IDC_OPTIONS));
     EXPECT_EQ(toolbar().number(Id::IDC_SECTION), 1000);
 
@@ -612,9 +611,9 @@ TEST_F(EditorTest, OptionsRecreateTheTrainersAndConvertTheSectionLength)
     EXPECT_TRUE(g_metricUnits);
     EXPECT_EQ(app->Trainers().Trainer(0), nullptr) << "deleted for the dialog";
     EXPECT_FALSE(app->Trainers().TrainersHeld());
+    EXPECT_NE(paLog().find("deleting m_kt 0\n"), std::string::npos);
     run(50);
-    ASSERT_NE(app->Trainers().Trainer(0), nullptr);
-    EXPECT_NE(app->Trainers().Trainer(0), first);
+    ASSERT_NE(app->Trainers().Trainer(0), nullptr) << "made again";
 
     // Confirmed in feet: the 1000 m section shows as 3281 feet and the preferences are saved.
     dialogs.push({DialogInput::click(DlgDisplayOptions::IDC_FEET), DialogInput::click(ui::kIdOk)});
