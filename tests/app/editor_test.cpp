@@ -902,3 +902,74 @@ TEST_F(EditorTest, FeetAreShownAndKeptInMetres)
 }
 
 } // namespace
+
+namespace {
+
+int brightness(uint32_t p)
+{
+    return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+}
+
+} // namespace
+
+TEST_F(EditorTest, TheScreenShowsTheCourseOnItsSlabTheKnobThePanelAndTheStrip)
+{
+    start("Info=ON\n");
+    clicks(Id::IDC_LEG_STRAIGHT, 3);
+    run(1500); // faded in, the camera settled on the course's end
+    platform::gfx::Device* device = app->GetDevice();
+    ASSERT_NE(device, nullptr);
+    const int width = device->width(), height = device->height();
+    EXPECT_EQ(width, app->Width());
+    const std::vector<uint32_t> frame = device->readPixels(0, 0, width, height);
+    ASSERT_EQ(frame.size(), size_t(width) * size_t(height));
+    auto at = [&](float ux, float uy) { return frame[size_t(uy * height / 480.0f) * size_t(width) + size_t(ux * width / 640.0f)]; };
+
+    // The sky of the backdrop at the top right, clear of the panel's text.
+    const uint32_t sky = at(600, 5);
+    EXPECT_GT(sky & 0xFF, (sky >> 16) & 0xFF) << std::hex << sky;
+    // The information panel: dark letters at its top left.
+    int letters = 0;
+    for (float y = 2; y < 20; y += 0.5f) {
+        for (float x = 5; x < 120; x += 0.5f) {
+            letters += brightness(at(x, y)) < 150;
+        }
+    }
+    EXPECT_GT(letters, 50);
+    // The slab under the course: green somewhere in the middle of the picture.
+    int green = 0;
+    for (float y = 150; y < 350; y += 2) {
+        for (float x = 150; x < 450; x += 2) {
+            const uint32_t p = at(x, y);
+            green += ((p >> 8) & 0xFF) > ((p >> 16) & 0xFF) + 40 && ((p >> 8) & 0xFF) > (p & 0xFF) + 40;
+        }
+    }
+    EXPECT_GT(green, 100);
+    // The knob in the corner above the strip: its lit profile switch (bottom right) is warmer than
+    // its unlit overview switch (top right).
+    const float x0 = editor->Camera().KnobX0(), y0 = editor->Camera().KnobY0();
+    const float w = editor->Camera().KnobX1() - x0, h = editor->Camera().KnobY1() - y0;
+    EXPECT_FLOAT_EQ(editor->Camera().KnobY1(), 430.0f);
+    EXPECT_NEAR(w * width / 640.0f, h * height / 480.0f, 1.0f) << "square on the screen";
+    const uint32_t profileSwitch = at(x0 + w * 0.95f, y0 + h * 0.95f);
+    const uint32_t overviewSwitch = at(x0 + w * 0.95f, y0 + h * 0.05f);
+    EXPECT_GT(int((profileSwitch >> 16) & 0xFF) - int(profileSwitch & 0xFF),
+              int((overviewSwitch >> 16) & 0xFF) - int(overviewSwitch & 0xFF) + 40)
+        << std::hex << profileSwitch << " " << overviewSwitch;
+    // The strip along the bottom, unlike the backdrop just above it.
+    EXPECT_NE(at(320, 470), at(320, 425));
+
+    // The profile switch takes the strip away and the knob comes down to the bottom edge.
+    app->Services().input.m_LeftDown = true;
+    app->Services().input.m_LeftDownPos = {int(x0 + w * 0.9f), int(y0 + h * 0.9f)};
+    run(50);
+    app->Services().input.m_LeftDown = false;
+    EXPECT_EQ(editor->ProfileHeight(), 0);
+    EXPECT_FLOAT_EQ(editor->Camera().KnobY1(), 480.0f);
+    // ... and the information switch the panel.
+    app->Services().input.m_LeftDown = true;
+    app->Services().input.m_LeftDownPos = {int(editor->Camera().KnobX0() + 4), int(editor->Camera().KnobY0() + 4)};
+    run(50);
+    app->Services().input.m_LeftDown = false;
+    EXPECT_FALSE(app->Prefs().Info);
+}
