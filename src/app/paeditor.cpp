@@ -150,7 +150,9 @@ bool PAEditor::Enter()
     SetProfileHeight(m_ProfileHeight);
 
     m_ToolbarShown = ui::openDialog(*m_Toolbar);
-    m_App.screen.DockPanel(m_Toolbar.get());
+    if (m_ToolbarShown) {
+        m_App.screen.DockPanel(m_Toolbar.get());
+    }
     m_App.screen.Fader().FadeTo(1.0f, 0.1f);
 
     course().Tidy();

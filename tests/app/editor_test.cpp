@@ -855,6 +855,21 @@ TEST_F(EditorTest, EnteringChoosesTheCurrentFileAndDocksTheToolbar)
     EXPECT_EQ(app->GetWindow()->drawArea().width, width - app->Margins().right);
     EXPECT_EQ(app->Width(), width - app->Margins().right) << "the picture is drawn at the size left to it";
 
+    // Full screen is not the editor's: coming back from it, the toolbar docks again.
+    app->SetState(app->EmptyState());
+    app->Services().switches.m_FullScreenAllowed = true; // as the ride allows it
+    app->Services().switches.m_FullScreenWish = true;
+    run(100);
+    ASSERT_TRUE(app->IsFullScreen());
+    EXPECT_EQ(app->Margins().right, 0);
+    dialogs.push({});
+    app->SetState(editor);
+    run(100);
+    EXPECT_FALSE(app->IsFullScreen());
+    app->GetWindow()->clientSize(width, height);
+    EXPECT_EQ(app->Margins().right, ui::dockedWidth(toolbar(), width, height));
+    EXPECT_EQ(app->GetDevice()->width(), width - app->Margins().right);
+
     // Leaving keeps the random road settings and takes the toolbar away.
     EXPECT_TRUE(toolbar().type(Id::IDC_SECTION, "2500"));
     clicks(Id::IDC_MAX_GRADE_UP, 5);
