@@ -454,6 +454,21 @@ TEST_F(EditorTest, TheSceneArrowsStepThroughTheLandscapes)
     EXPECT_NE(toolbar().control(Id::IDC_RACE)->picture, nullptr);
 }
 
+TEST_F(EditorTest, AboutShowsTheVersion)
+{
+    std::snprintf(g_versionText, sizeof g_versionText, "%s", "1.0 test");
+    start();
+    click(Id::IDC_ABOUT);
+    ASSERT_GE(dialogs.count(), 2u);
+    const ui::ScriptedDialogs::Shown& about = dialogs.shown().back();
+    EXPECT_FALSE(about.modeless);
+    bool version = false;
+    for (const ui::Control& c : about.controls) {
+        version = version || c.text.find("1.0 test") != std::string::npos;
+    }
+    EXPECT_TRUE(version);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Load and Save
 
