@@ -323,6 +323,9 @@ int programMain(int argc, char** argv)
                 }
             }
         }
+        // The intro and the title screen lead to the editor; until they exist the program starts
+        // there.
+        g_app->SetState(g_app->Editor());
         int result = g_app->Run();
         mainLog("_pelora exit 1\n");
         mainLog("_pelora exit 2\n");

@@ -176,6 +176,8 @@ public:
     CourseLeg* FinishLeg() const { return m_FinishLeg; }
     CourseLeg* CurrentLeg() const { return m_CurrentLeg; }
     float GetStartFrom() const { return m_StartFrom; }
+    // Where the ride starts, metres into the course (stored with the course).
+    void SetStartFrom(float metres) { m_StartFrom = metres; }
 
     // ---- Editing (all at the end of the course).
     const LegEditInfo& GetLastLegInfo(bool force);

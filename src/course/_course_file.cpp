@@ -375,8 +375,9 @@ bool _Course::SaveToMemory(const char* name, int slot, std::string& bytes)
     Trace("\t\t\t_Course::Save: 2\n");
 
     const std::string name_only(fileNameOf(given));
-    const bool lastCourse = textEquals(name_only.c_str(), "Lastcrs.3dc");
-    const bool lastPerf = textEquals(name_only.c_str(), "LASTPERF.3DP");
+    // The two working files keep the course's name, whatever case they are spelled in.
+    const bool lastCourse = compareNoCase(name_only.c_str(), "Lastcrs.3dc") == 0;
+    const bool lastPerf = compareNoCase(name_only.c_str(), "LASTPERF.3DP") == 0;
     if (m_HasName && (m_Name.empty() || !performanceFile) && !lastCourse && !lastPerf)
         SetName(given.c_str());
 

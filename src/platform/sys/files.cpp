@@ -346,6 +346,16 @@ bool readFile(std::string_view path, std::string& contents)
     return ok;
 }
 
+std::string createUniqueFile(std::string_view folder, std::string_view prefix, std::string_view suffix)
+{
+    std::string path = joinPath(resolvePath(folder), std::string(prefix) + "XXXXXX" + std::string(suffix));
+    // mkstemps opens with O_CREAT | O_EXCL: an existing name or a link is never taken.
+    int fd = ::mkstemps(path.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) return {};
+    ::close(fd);
+    return path;
+}
+
 namespace {
 
 // Temporaries of a save are named after their target: "<name>.tmp.XXXXXX" in the same folder.
