@@ -10,7 +10,7 @@
 //   TrainerSlots    the two real-ergometer riders the application keeps
 //   AppPreferences  the display preferences and the landscapes
 //   AppScreen       the fader, the cameras, frames drawn outside the ticks, the modal pump, the
-//                   render throttle after a switch, the CD player
+//                   docked panel, the render throttle after a switch, the CD player
 //   StateMachine    switching screens, the editor, starting a ride
 //   SceneContext    the scene's device, lists, fonts and textures
 //   CourseSession   the one course and the file it belongs to
@@ -88,6 +88,9 @@ public:
     virtual bool TrainersHeld() const = 0;
     // Closes both trainers; they are made again on a later tick with the ports then in force.
     virtual void DeleteTrainers() = 0;
+    // The start-up search for the ergometer is still running (its results are not yet taken
+    // over); the port settings must not change meanwhile.
+    virtual bool Probing() const = 0;
     // The rider of the slot (0 or 1), made now on the slot's port when it is missing: a ride needs
     // its trainer at once. A trainer whose port does not open is kept all the same, inert (it
     // shows no communication), until the trainers are closed. Null only for a slot out of range.
@@ -122,6 +125,15 @@ public:
     virtual void PrevLandscape() = 0;
 };
 
+// A panel docked at the right edge of the main window (the editor's toolbar). At every layout the
+// application asks it how wide it is for the window's client area; that much of the right edge is
+// kept free of the picture.
+class DockedPanel {
+public:
+    virtual ~DockedPanel() = default;
+    virtual int DockWidth(int clientWidth, int clientHeight) = 0;
+};
+
 // The screen as the states use it.
 class AppScreen {
 public:
@@ -144,6 +156,13 @@ public:
     // Milliseconds counted by the program's timer.
     virtual uint32_t TimerCount() const = 0;
     virtual bool IsFullScreen() const = 0;
+    // The CD player: opened on the first drive whose disc has tracks, or closed.
+    virtual void OpenMusic(bool open) = 0;
+    // Docks the panel (null: none) and lays the windows out again.
+    virtual void DockPanel(DockedPanel* panel) = 0;
+    // Fits the picture into the client area less the docked panel (the picture's size follows at
+    // the next frame tick).
+    virtual void LayoutWindows() = 0;
     // The next `count` render ticks draw nothing (a count already larger stays).
     virtual void SkipRendersAtLeast(int count) = 0;
     // The CD player of the background music; null when there is none.
@@ -158,7 +177,7 @@ public:
     virtual bool SetState(AppState* state) = 0;
     // Queues the state; the switch follows once the current state has faded out.
     virtual bool SetNextState(AppState* state) = 0;
-    // The long-lived course editor; null while the program has none.
+    // The course editor, which lives as long as the application.
     virtual AppState* Editor() = 0;
     // Makes a ride on the current course and queues it when it can run; false when no ride could
     // be made (nothing is queued then).

@@ -28,6 +28,7 @@ public:
     void HoldTrainers(bool hold) override { m_HoldTrainers = hold; }
     bool TrainersHeld() const override { return m_HoldTrainers; }
     void DeleteTrainers() override;
+    bool Probing() const override;
     KadrixBase* OpenTrainer(int slot) override;
 
     // One frame tick's part: while the start-up probe runs, takes over its findings once it has

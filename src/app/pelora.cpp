@@ -322,6 +322,11 @@ int programMain(int argc, char** argv)
                     std::fprintf(stderr, "dynavor: playback: %s\n", error.c_str());
                 }
             }
+        }
+        // The intro and the title screen lead to the editor; until they exist the program starts
+        // there.
+        g_app->SetState(g_app->Editor());
+        if (const char* hooks = std::getenv("DYNAVOR_TEST_HOOKS"); hooks && *hooks) {
             // A ride on a course file from the start, as the title screen's "ride" starts one.
             if (const char* race = std::getenv("DYNAVOR_TEST_RACE"); race && *race) {
                 if (!g_app->RaceCourseFile(race)) {

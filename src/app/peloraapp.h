@@ -32,6 +32,7 @@
 class CDAudio;
 class Ini;
 class Logger;
+class PAEditor;
 class SolidBackdrop;
 class Tex;
 
@@ -91,7 +92,7 @@ public:
     virtual long FinalCleanup();
     bool SetState(State* state) override;
     bool SetNextState(State* state) override;
-    // The course editor comes with its own screen; until then there is none (null).
+    // The course editor, which lives as long as the application.
     State* Editor() override;
     // A new ride (PACourse) on the course; queued when its Init holds (the course is a closed loop
     // or has a finish), or switched to at once from the empty state. The creator's reference is
@@ -123,8 +124,12 @@ public:
 
     long OnFrameTick();
     long OnRenderTick();
-    void LayoutWindows();
+    // The draw area is the client area less the margins: the docked panel's at the right edge.
+    void LayoutWindows() override;
+    void DockPanel(DockedPanel* panel) override;
+    void OpenMusic(bool open) override;
     void SetMargins(int32_t left, int32_t right, int32_t top, int32_t bottom);
+    const AppMargins& Margins() const { return m_Margins; }
     // The course's name; null when it has none.
     const char* CourseName();
 
@@ -172,6 +177,7 @@ public:
     State* CurrentState() const { return m_State.get(); }
     State* QueuedState() const { return m_NextState.get(); }
     State* EmptyState() const { return m_EmptyState.get(); }
+    PAEditor* GetEditor() const { return m_Editor.get(); }
     // State ticks since the last switch (0: the next tick enters the state).
     int32_t StateTicks() const { return m_StateTicks; }
     int32_t SkipRenders() const { return m_SkipRenders; }
@@ -195,8 +201,12 @@ private:
     void closeMainWindow();
     void loadLandscapes();
     long present();
-    // Writes the frame just drawn to the capture file the playback asked for, if any.
+    // Where the device shows its frames: the draw area, with the docked panel drawn beside it.
+    void applyPresentTarget();
+    // Writes the frame just drawn to the capture file the playback asked for, if any (while a
+    // panel is docked the present's overlay writes the whole window instead).
     void writePendingCapture();
+    void writeCapture(const std::vector<uint32_t>& pixels, int width, int height);
 
     // --- owned, in the order of making (torn down in the reverse order) --------------------------
     std::unique_ptr<Logger> m_Log; // "pa.log"
@@ -223,6 +233,7 @@ private:
     std::unique_ptr<SolidBackdrop> m_Fader;
     std::unique_ptr<Tex, RefRelease> m_CursorTex;
     CourseSession m_Course;
+    std::unique_ptr<PAEditor, RefRelease> m_Editor;
     std::unique_ptr<State, RefRelease> m_State;
     std::unique_ptr<State, RefRelease> m_NextState;
     std::unique_ptr<AppTrainers> m_Trainers;
@@ -249,6 +260,8 @@ private:
     platform::window::Area m_WindowRect;
     platform::window::Area m_ClientRect;
     AppMargins m_Margins;
+    AppMargins m_SetMargins; // what SetMargins asked for; the layout keeps at least these
+    DockedPanel* m_Dock = nullptr;
     bool m_Recreate = false;
     bool m_Relayout = false;
     bool m_Active = false;

@@ -113,7 +113,7 @@ TEST(Program, PlaysItsTestInputAndCapturesTheScreen)
 {
     TempDir dir;
     quietStart(dir);
-    // The empty screen has faded in after a second; then a capture, then Esc.
+    // The editor has faded in after a second; then a capture, then Esc.
     const std::string script = "1500 capture shot.png\n"
                                "1800 key Esc\n";
     Child program("src/app/dynavor", {"window"}, dir.path(),
@@ -125,19 +125,15 @@ TEST(Program, PlaysItsTestInputAndCapturesTheScreen)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(has(dir.read("pa.log"), "capture ")) << dir.read("pa.log");
 
+    // The whole window: the editor's sky at the top left, its toolbar down the right edge.
     auto shot = testsupport::readPng(dir.file("shot.png"));
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->width, 800);
     EXPECT_EQ(shot->height, 600);
-    EXPECT_EQ(shot->at(5, 5), 0xFF000000u);
-    // "NO STATE!" in white in the middle.
-    int white = 0;
-    for (int y = 250; y < 350; ++y) {
-        for (int x = 250; x < 550; ++x) {
-            white += shot->at(x, y) == 0xFFFFFFFFu;
-        }
-    }
-    EXPECT_GT(white, 50);
+    const uint32_t sky = shot->at(5, 5);
+    EXPECT_GT(sky & 0xFF, (sky >> 16) & 0xFF) << std::hex << sky;
+    const uint32_t panel = shot->at(795, 595);
+    EXPECT_LT((panel & 0xFF) + ((panel >> 8) & 0xFF) + ((panel >> 16) & 0xFF), 3u * 0x40u) << std::hex << panel;
 }
 
 TEST(Program, ABadPlaybackScriptIsReportedAndTheProgramRuns)

@@ -144,6 +144,7 @@ public:
     void HoldTrainers(bool hold) override { held = hold; }
     bool TrainersHeld() const override { return held; }
     void DeleteTrainers() override { trainers[0] = trainers[1] = nullptr; }
+    bool Probing() const override { return false; }
     KadrixBase* OpenTrainer(int slot) override { return Trainer(slot); }
 
     // ---- AppPreferences
@@ -173,6 +174,9 @@ public:
     bool PumpMessages() override { return false; }
     uint32_t TimerCount() const override { return platform::sys::nowMs(); }
     bool IsFullScreen() const override { return false; }
+    void OpenMusic(bool) override {}
+    void DockPanel(DockedPanel* panel) override { docked = panel; }
+    void LayoutWindows() override {}
     void SkipRendersAtLeast(int count) override { skipRenders = std::max(skipRenders, count); }
     CDAudio* CdAudio() override { return nullptr; }
 
@@ -220,6 +224,7 @@ public:
     int trainerUpdates = 0;
     uint32_t lastTrainerTime = 0;
     int skipRenders = 0;
+    DockedPanel* docked = nullptr;
     int nextStateCalls = 0;
     AppState* current = nullptr;
     AppState* next = nullptr;
