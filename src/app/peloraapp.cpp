@@ -509,7 +509,15 @@ long PeloraApp::msgproc(const Message& message)
         m_Input.m_RightDown = false;
         break;
     case MessageType::FrameTick: {
-        if (m_Ready) {
+        // A box or dialog opened during a frame tick (a state's Enter that tells why it cannot
+        // run) runs a message loop of its own; a frame tick queued before it must not run the
+        // frame again inside the one in progress.
+        if (m_Ready && !m_InFrameTick) {
+            struct Handling {
+                bool& flag;
+                explicit Handling(bool& f) : flag(f) { flag = true; }
+                ~Handling() { flag = false; }
+            } handling(m_InFrameTick);
             long hr = m_Active ? OnFrameTick() : FrameMove();
             if (hr < 0) {
                 closeMainWindow();

@@ -271,6 +271,7 @@ private:
     bool m_Quitting = false;
     bool m_TearingDown = false;
     bool m_WindowedStart = false;
+    bool m_InFrameTick = false; // a frame tick is being handled
 
     // What the riders read of the application: its clicks and the race-log preference.
     struct ClicksView : RiderClicks {

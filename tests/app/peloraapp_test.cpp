@@ -66,6 +66,9 @@ struct TestState : PeloraApp::State {
     {
         note("Enter");
         AppState::Enter();
+        if (onEnter) {
+            onEnter();
+        }
         return enters;
     }
     int AfterEnter() override
@@ -102,6 +105,7 @@ struct TestState : PeloraApp::State {
     std::vector<uint32_t> updates;
     int renders = 0;
     std::function<void()> onDestroy;
+    std::function<void()> onEnter;
 };
 
 // A render node that counts the sweeps it goes through.
@@ -449,6 +453,31 @@ TEST_F(AppTest, AStateWhoseEnterFailsGivesWayToTheEmptyState)
     EXPECT_EQ(app->CurrentState(), app->EmptyState());
     EXPECT_TRUE(contains(journal, "A:deleted"));
     EXPECT_EQ(app->SkipRenders(), 1);
+}
+
+// A box shown from a state's Enter runs its own message loop; the frame ticks already queued then
+// do not run the frame (and Enter) again inside the one in progress.
+TEST_F(AppTest, AFrameTickDoesNotRunInsideTheFrameTickInProgress)
+{
+    start();
+    TestState* a = switchTo("a");
+    int depth = 0, deepest = 0;
+    a->onEnter = [&] {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        // What a modal box does while the user reads it: time passes, the waiting messages are
+        // dispatched.
+        clock.advance(50);
+        app->PumpMessages();
+        --depth;
+    };
+    clock.advance(35); // three frame ticks fall due together
+    app->ProcessMessages();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "a:Enter"), 1);
+    EXPECT_EQ(deepest, 1);
+    run(100);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "a:Enter"), 1);
+    EXPECT_FALSE(a->updates.empty()) << "the ticks after it run the state";
 }
 
 TEST_F(AppTest, TheEmptyStateShowsNoState)

@@ -110,7 +110,7 @@ TEST(EditorProgram, BuildsSavesAndRacesACourseFromTheToolbar)
         {.readFirstLine = false, .environment = {testsupport::playbackEnvironment(dir.path(), script.text)}});
     ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";
     int status = 0;
-    ASSERT_TRUE(program.finished(status, 60000)) << "the played Esc did not end it";
+    ASSERT_TRUE(program.finished(status, 60000)) << "the played Esc did not end it\n" << dir.read("pa.log") << dir.read("pac.log");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
