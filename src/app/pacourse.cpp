@@ -449,6 +449,7 @@ bool PACourse::Enter()
     if (D3DBase* node = m_Course.Node()) {
         node->Show();
     }
+    m_App.screen.LayoutWindows(); // the picture takes the whole window again
     m_Profile->Build(&m_Course);
     if (prefs.Performance_Race && m_Course.HasPerf(1)) {
         m_Course.ClearPerf(0);

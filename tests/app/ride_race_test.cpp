@@ -100,6 +100,7 @@ struct RideRace : ::testing::Test {
 
 TEST_F(RideRace, OneRiderRidesAloneOnTheRightAndFinishesOnTheCrossingTick)
 {
+    app.switches.m_FullScreenAllowed = false; // as the editor leaves it
     PACourse& r = enter();
     EXPECT_EQ(r.m_RaceState, RACE_WAITING);
     EXPECT_FLOAT_EQ(r.m_RaceLength, 400.0f);

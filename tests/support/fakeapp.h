@@ -62,19 +62,29 @@ public:
             D3DBase::DeleteDeviceObjectsAll(scene);
         }
         device.reset();
-        context.reset();
     }
     FakeApp(const FakeApp&) = delete;
     FakeApp& operator=(const FakeApp&) = delete;
 
     _Course& Course() { return *course.course; }
 
+    // One hidden OpenGL context for the whole program, made on first use (SDL's offscreen driver
+    // when none was chosen). It lives until the process ends: closing it would unload the GL
+    // driver, whose own allocations would then look leaked.
+    static platform::gfx::GlContext* SharedContext()
+    {
+        static platform::gfx::GlContext* shared = [] {
+            ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+            return platform::gfx::GlContext::create({}).release();
+        }();
+        return shared;
+    }
+
     // An offscreen device of that size for the scene, the course a node of it; false without
     // OpenGL.
     bool AttachDevice(int width = 640, int height = 480)
     {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        context = platform::gfx::GlContext::create({});
+        platform::gfx::GlContext* context = SharedContext();
         device = context ? platform::gfx::Device::create(*context, width, height) : nullptr;
         if (!device) {
             return false;
@@ -216,7 +226,6 @@ public:
     Camera sceneCamera;
     std::unique_ptr<SolidBackdrop> fader;
     CourseSession course;
-    std::unique_ptr<platform::gfx::GlContext> context;
     std::unique_ptr<platform::gfx::Device> device;
     std::unique_ptr<AppState, RefRelease> editor;
     KadrixBase* trainers[2] = {nullptr, nullptr};
