@@ -34,6 +34,8 @@
 #include "scene/scenecontext.h"
 #include "scene/sortedtri.h"
 
+#include "loopcourse.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -118,27 +120,6 @@ void writeBenchLandscape(const std::string& data)
           "0, 1\n");
 }
 
-// Four sides of six 800 m legs with grades and S-bends (the very first 700 m, so the road ends
-// south of the start line), a level quarter turn after each, closed by the editor.
-void buildLoop(_Course& course)
-{
-    g_metricUnits = true;
-    course.Tidy();
-    const float grades[] = {0.03f, -0.02f, 0.01f, -0.03f, 0.0f, 0.01f};
-    for (int side = 0; side < 4; ++side) {
-        for (int i = 0; i < 6; ++i) {
-            course.AddLeg(0);
-            course.SetLastLegLength(side == 0 && i == 0 ? 700.0f : 800.0f);
-            course.SetLastLegBend(i % 2 ? -10.0f : 10.0f);
-            course.SetLastLegGrade(grades[i]);
-        }
-        course.AddLeg(0);
-        course.SetLastLegLength(300.0f);
-        course.SetLastLegBend(90.0f);
-        course.SetLastLegGrade(0.0f);
-    }
-    course.CloseLoop(true, false);
-}
 
 struct Profile : RiderFigureSource {
     float GetHeight() const override { return 1.75f; }
@@ -216,7 +197,7 @@ struct Ride {
             return;
         }
         landscape = std::make_unique<Landscape>(scene, course.get());
-        buildLoop(*course);
+        benchsupport::buildLoop(*course);
         RiderFigureLook look;
         look.skinColors = {0x00BED9F5, 0x00A5BCF4, 0x007F9CC8, 0x00517299, 0x00384064, 0x007FC4E6};
         riders[0] = std::make_unique<Rider>(scene, &profile, ".\\Data\\Tallgrn.sac", look);

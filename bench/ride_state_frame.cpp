@@ -21,6 +21,8 @@
 #include "ride/user.h"
 #include "support/fakeapp.h"
 
+#include "loopcourse.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -62,27 +64,6 @@ struct SteadyRider : KadrixBase {
     std::unique_ptr<demoSource> own = std::make_unique<demoSource>(user.get(), 0);
 };
 
-// Four sides of six 800 m legs with grades and S-bends, a level quarter turn after each, closed
-// by the editor (the first leg 700 m, so the road ends short of the start line).
-void buildLoop(_Course& course)
-{
-    g_metricUnits = true;
-    course.Tidy();
-    const float grades[] = {0.03f, -0.02f, 0.01f, -0.03f, 0.0f, 0.01f};
-    for (int side = 0; side < 4; ++side) {
-        for (int i = 0; i < 6; ++i) {
-            course.AddLeg(0);
-            course.SetLastLegLength(side == 0 && i == 0 ? 700.0f : 800.0f);
-            course.SetLastLegBend(i % 2 ? -10.0f : 10.0f);
-            course.SetLastLegGrade(grades[i]);
-        }
-        course.AddLeg(0);
-        course.SetLastLegLength(300.0f);
-        course.SetLastLegBend(90.0f);
-        course.SetLastLegGrade(0.0f);
-    }
-    course.CloseLoop(true, false);
-}
 
 struct RideBench {
     std::string folder;
@@ -122,7 +103,7 @@ struct RideBench {
         p.riders[0].SetName("Rider");
         rider = std::make_unique<SteadyRider>(12.0f);
         app->trainers[0] = rider.get();
-        buildLoop(app->Course());
+        benchsupport::buildLoop(app->Course());
         ride.reset(new PACourse(app->services));
         if (!ride->Init() || !ride->Enter()) {
             error = "the ride did not start";

@@ -195,6 +195,20 @@ TEST_F(DialogViewTest, ClicksAtTheControlsAndTypedTextReachTheModel)
     EXPECT_FALSE(host->modalOpen());
 }
 
+// A user clicks what is on the screen; a click that comes in before the dialog has been shown (a
+// slow first frame) waits for it instead of falling through to nothing. Two clicks waiting at once
+// both land.
+TEST_F(DialogViewTest, ClicksMadeBeforeTheDialogIsFirstDrawnWaitForIt)
+{
+    Form form;
+    click(form, kMusic);
+    click(form, kPacer);
+    at(8, [&] { click(form, ui::kIdOk); });
+    EXPECT_EQ(ui::runDialog(form), ui::kEndOk);
+    EXPECT_TRUE(form.checked(kMusic));
+    EXPECT_EQ(form.checkedRadio(1), kPacer);
+}
+
 TEST_F(DialogViewTest, TheDialogIsDrawnWhereItsLayoutSaysAndDisabledControlsLookDisabled)
 {
     Form form;

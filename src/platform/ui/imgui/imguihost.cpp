@@ -374,12 +374,20 @@ std::pair<float, float> ImGuiHost::backBufferPoint(const Message& message) const
 {
     // Draw-area pixels to back-buffer pixels (they differ in full screen, where the back buffer
     // is stretched over the screen).
+    // A click may come before the first frame has been drawn on the device (a slow start): the
+    // device shown has the size the next frame will have.
+    int width = m_backBufferWidth;
+    int height = m_backBufferHeight;
+    if (gfx::Device* device = m_device ? m_device() : nullptr) {
+        width = device->width();
+        height = device->height();
+    }
     window::Area area = m_window.drawArea();
     float x = static_cast<float>(message.pixelX);
     float y = static_cast<float>(message.pixelY);
     if (area.width > 0 && area.height > 0) {
-        x = x * static_cast<float>(m_backBufferWidth) / static_cast<float>(area.width);
-        y = y * static_cast<float>(m_backBufferHeight) / static_cast<float>(area.height);
+        x = x * static_cast<float>(width) / static_cast<float>(area.width);
+        y = y * static_cast<float>(height) / static_cast<float>(area.height);
     }
     return {x, y};
 }
@@ -430,7 +438,16 @@ bool ImGuiHost::drawOverlay(gfx::Device& device)
     io.DeltaTime = std::max(1u, uint32_t(now - m_lastFrameMs)) / 1000.0f;
     m_lastFrameMs = now;
 
-    applyMouse(m_mouse);
+    ModalView* top = m_views.empty() ? nullptr : m_views.back();
+    if (top != m_shownView) {
+        m_shownView = top;
+        m_shownFrames = 0;
+    }
+    // A window that sizes itself is hidden in its first frame; two frames shown make it safe.
+    if (!top || m_shownFrames >= 2) {
+        applyMouse(m_mouse);
+    }
+    ++m_shownFrames;
     ImGui::NewFrame();
     // Modeless views lie below the modal ones and are disabled while one is open.
     std::vector<ModalView*> drawn;

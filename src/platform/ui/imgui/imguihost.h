@@ -174,6 +174,10 @@ private:
     uint32_t m_dockFrameMs = 0;
     bool m_inFrame = false;
     uint32_t m_lastFrameMs = 0;
+    // The modal view on top and how many frames have shown it: ImGui finds what the mouse is over
+    // among the windows of the frames before, so the mouse waits until the view has been seen.
+    ModalView* m_shownView = nullptr;
+    int m_shownFrames = 0;
     uint32_t m_lastDrawnMs = 0;
     uint64_t m_framesDrawn = 0;
     int m_backBufferWidth = 640;
