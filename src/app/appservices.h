@@ -10,7 +10,7 @@
 //   TrainerSlots    the two real-ergometer riders the application keeps
 //   AppPreferences  the display preferences and the landscapes
 //   AppScreen       the fader, the cameras, frames drawn outside the ticks, the modal pump
-//   StateMachine    switching screens
+//   StateMachine    switching screens, the editor, starting a ride
 //   SceneContext    the scene's device, lists, fonts and textures
 //   CourseSession   the one course and the file it belongs to
 //
@@ -148,6 +148,11 @@ public:
     virtual bool SetState(AppState* state) = 0;
     // Queues the state; the switch follows once the current state has faded out.
     virtual bool SetNextState(AppState* state) = 0;
+    // The long-lived course editor; null while the program has none.
+    virtual AppState* Editor() = 0;
+    // Makes a ride on the current course and queues it when it can run; false when no ride could
+    // be made (nothing is queued then).
+    virtual bool StartRace() = 0;
 };
 
 // The one course of the program and the course or performance file it belongs to.

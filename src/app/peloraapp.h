@@ -85,6 +85,9 @@ public:
     virtual long FinalCleanup();
     bool SetState(State* state) override;
     bool SetNextState(State* state) override;
+    // The course editor and the ride are not part of the program yet: no editor, no ride.
+    State* Editor() override { return nullptr; }
+    bool StartRace() override { return false; }
     // Common window procedure (every message the main and draw handlers pass on).
     virtual long msgproc(const platform::window::Message& message);
 
