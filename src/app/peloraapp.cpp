@@ -19,6 +19,7 @@
 #include "platform/ui/imgui/dialogview.h"
 #include "platform/ui/imgui/imguihost.h"
 #include "platform/ui/imgui/messageboxview.h"
+#include "platform/ui/imgui/questionboxview.h"
 #include "platform/ui/messagebox.h"
 #include "platform/window/keys.h"
 #include "platform/window/messageloop.h"
@@ -152,6 +153,9 @@ PeloraApp::PeloraApp(char** args)
         m_Dialogs = std::make_unique<ui::ImGuiDialogs>(*m_UiHost, m_PreviousDialogs);
         ui::setDialogService(m_Dialogs.get());
         Bike::SetGearDialogRunner(runGearDialog);
+        // And the ride's question boxes.
+        m_QuestionBoxes = std::make_unique<ui::ImGuiQuestionBoxes>(*m_UiHost);
+        m_PreviousQuestionBoxes = ui::setQuestionBoxScreen(m_QuestionBoxes.get());
 
         m_Ready = m_Active = true;
         m_Log->log(10, 0, false, "create 5\n");
@@ -179,6 +183,9 @@ void PeloraApp::teardown()
     if (m_Dialogs) {
         ui::setDialogService(m_PreviousDialogs);
         Bike::SetGearDialogRunner(nullptr);
+    }
+    if (m_QuestionBoxes) {
+        ui::setQuestionBoxScreen(m_PreviousQuestionBoxes);
     }
 
     if (m_Log) {
@@ -214,6 +221,7 @@ void PeloraApp::teardown()
         m_Log->log(10, 0, false, "pa end 3\n");
     }
     D3DBase::DeleteDeviceObjectsAll(m_Scene);
+    m_QuestionBoxes.reset();
     m_Dialogs.reset();
     m_Boxes.reset();
     m_UiHost.reset(); // before the GL context its font texture lives in

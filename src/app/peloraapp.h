@@ -43,7 +43,9 @@ class DialogService;
 class ImGuiDialogs;
 class ImGuiHost;
 class ImGuiMessageBoxes;
+class ImGuiQuestionBoxes;
 class MessageBoxService;
+class QuestionBoxScreen;
 } // namespace platform::ui
 
 // Results of the application's operations: 0 success, negative failure.
@@ -202,6 +204,7 @@ private:
     std::unique_ptr<platform::ui::ImGuiHost> m_UiHost;
     std::unique_ptr<platform::ui::ImGuiMessageBoxes> m_Boxes;
     std::unique_ptr<platform::ui::ImGuiDialogs> m_Dialogs;
+    std::unique_ptr<platform::ui::ImGuiQuestionBoxes> m_QuestionBoxes;
     std::unique_ptr<SolidBackdrop> m_Fader;
     std::unique_ptr<Tex, RefRelease> m_CursorTex;
     CourseSession m_Course;
@@ -213,6 +216,7 @@ private:
     // --- the rest of the application's state -----------------------------------------------------
     platform::ui::MessageBoxService* m_PreviousBoxes = nullptr;
     platform::ui::DialogService* m_PreviousDialogs = nullptr;
+    platform::ui::QuestionBoxScreen* m_PreviousQuestionBoxes = nullptr;
     platform::gfx::StateBlockHandle m_StateBlock = 0;
     char m_Server[32] = {};
     const char* m_Title = kTitle;

@@ -6,7 +6,6 @@
 // same on every run. Short rides against the simulator program in real time check that the
 // pieces work together across processes as well.
 
-#include "ergosim/model/ergometer.h"
 #include "platform/serial/pty.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messagebox.h"
@@ -17,6 +16,7 @@
 #include "ride/physics.h"
 #include "ride/serial.h"
 #include "ride/user.h"
+#include "support/modelergometer.h"
 #include "support/tempdir.h"
 #include "support/toolprocess.h"
 #include "support/wait.h"
@@ -35,6 +35,7 @@
 using platform::sys::FakeClock;
 using platform::sys::ScopedClock;
 using platform::sys::Stopwatch;
+using testsupport::ModelErgometer;
 using testsupport::TempDir;
 using testsupport::ToolProcess;
 
@@ -51,69 +52,6 @@ struct Keypad {
     {
         if (code) static_cast<Keypad*>(context)->up.push_back(code);
     }
-};
-
-// The simulator's ergometer model at the far end of a pseudo-terminal, driven by the test: each
-// packet goes on the line when the test asks for it, and the load commands the link sent are
-// read back and handed to the model before its next packet, as the simulator program does.
-class ModelErgometer {
-public:
-    struct Command {
-        uint32_t ms; // model time at which the ergometer received it
-        uint16_t value;
-    };
-
-    explicit ModelErgometer(const ergosim::ErgometerSettings& settings) : m_model(settings) {}
-
-    bool open() { return m_line.open(); }
-    const std::string& device() const { return m_line.slavePath(); }
-    // Nothing is sent from second `at` for `seconds`; the model runs on.
-    void silence(double at, double seconds)
-    {
-        m_silenceAt = at;
-        m_silenceFor = seconds;
-    }
-
-    // The model's next packet (5 ms of its time) on the line; true once the port has taken it.
-    bool sendPacket(const Serial& port)
-    {
-        double at = double(m_model.packetCount()) * ergosim::kPacketSeconds;
-        std::array<uint8_t, 9> plain = m_model.nextPacket();
-        if (m_silenceAt >= 0 && at >= m_silenceAt && at < m_silenceAt + m_silenceFor) return true;
-        std::vector<uint8_t> wire;
-        ergosim::appendWirePacket(plain, m_model.packetCount(), {}, wire);
-        uint32_t before = port.bytesReceived();
-        return m_line.writeAll(wire.data(), wire.size()) &&
-               testsupport::spinUntil([&] { return port.bytesReceived() - before >= wire.size(); });
-    }
-
-    // Everything the port has sent so far, read off the line and given to the model; true once
-    // every byte arrived.
-    bool takeCommands(const Serial& port)
-    {
-        if (!testsupport::spinUntil([&] { return port.txQueued() == 0; })) return false;
-        uint32_t sent = port.bytesSent();
-        if (sent == m_bytesRead) return true;
-        std::vector<uint8_t> bytes = m_line.readFor(sent - m_bytesRead, 5000);
-        m_bytesRead += uint32_t(bytes.size());
-        for (const auto& c : m_parser.feed(bytes.data(), bytes.size())) {
-            if (c.lead != 0x80) continue;
-            m_model.command(c.value);
-            m_received.push_back({uint32_t(m_model.packetCount() * 5), c.value});
-        }
-        return m_bytesRead == sent;
-    }
-
-    const std::vector<Command>& received() const { return m_received; }
-    const ergosim::Ergometer& model() const { return m_model; }
-
-private:
-    platform::serial::PseudoTerminal m_line;
-    ergosim::Ergometer m_model;
-    ergosim::CommandParser m_parser;
-    std::vector<Command> m_received;
-    uint32_t m_bytesRead = 0;
-    double m_silenceAt = -1, m_silenceFor = 0;
 };
 
 // Trainer 1's link, with the default gear list at its start (93 gear inches, front teeth 62) and

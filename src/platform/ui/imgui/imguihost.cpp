@@ -114,6 +114,15 @@ void ImGuiHost::runModal(ModalView& view)
         if (view.finished()) {
             break;
         }
+        // A view's idle work may finish it (or another one); each is looked for again first.
+        for (ModalView* open : std::vector<ModalView*>(m_views)) {
+            if (std::find(m_views.begin(), m_views.end(), open) != m_views.end()) {
+                open->idle();
+            }
+        }
+        if (view.finished()) {
+            break;
+        }
         // The program draws the views with its frames; when it draws none, the host does.
         if (uint32_t(platform::sys::nowMs() - m_lastDrawnMs) >= kSelfDrawAfterMs) {
             if (gfx::Device* device = m_device ? m_device() : nullptr) {
@@ -178,9 +187,10 @@ bool ImGuiHost::routeInput(const Message& message)
     }
     // ImGui sees the mouse everywhere (a click beside the views takes the keyboard back from
     // their edits); the views take it over themselves and while a press begun there lasts.
-    auto [x, y] = backBufferPoint(message);
-    bool over = std::any_of(m_modeless.begin(), m_modeless.end(),
-                            [&](const ModalView* v) { return !v->finished() && v->covers(x, y); });
+    const std::pair<float, float> point = backBufferPoint(message);
+    bool over = std::any_of(m_modeless.begin(), m_modeless.end(), [&](const ModalView* v) {
+        return !v->finished() && v->covers(point.first, point.second);
+    });
     bool taken = over || m_modelessButtons > 0;
     switch (message.type) {
     case MessageType::LeftDown:
@@ -224,8 +234,12 @@ void ImGuiHost::handleMessage(const Message& message)
     case MessageType::KeyDown:
     case MessageType::KeyUp:
         takeKey(message);
-        if (message.type == MessageType::KeyDown && !m_views.empty()) {
-            m_views.back()->keyDown(message.key);
+        if (!m_views.empty()) {
+            if (message.type == MessageType::KeyDown) {
+                m_views.back()->keyDown(message.key);
+            } else {
+                m_views.back()->keyUp(message.key);
+            }
         }
         break;
     case MessageType::Char:

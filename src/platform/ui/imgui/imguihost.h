@@ -49,12 +49,21 @@ public:
         (void)virtualKey;
         return false;
     }
+    // A key let go while this view is the newest; true when the view used it.
+    virtual bool keyUp(int virtualKey)
+    {
+        (void)virtualKey;
+        return false;
+    }
     virtual bool finished() const = 0;
     // The program is quitting while the view is open: it ends with its cancelling answer.
     virtual void abandon() = 0;
     // Called after each frame the view was drawn in, outside ImGui's frame: a view hands the
     // input it gathered while drawing to its model here, where a handler may open another view.
     virtual void afterFrame() {}
+    // Called on every turn of a modal loop (a few ms apart, frames or not) for every open modal
+    // view, the older ones too: work that must go on while the view waits for its answer.
+    virtual void idle() {}
     // Modeless views: whether the back-buffer pixel is on the view as it was last drawn, and
     // whether one of its controls holds the keyboard.
     virtual bool covers(float x, float y) const
