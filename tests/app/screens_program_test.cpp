@@ -1,0 +1,136 @@
+// The intro and the title inside the program: headless (SDL's offscreen driver, Mesa), on a fake
+// clock, in a start folder with the generated media; what they draw read back by meaning.
+
+#include "app/pamovie.h"
+#include "app/patitle.h"
+#include "app/pelora.h"
+#include "app/peloraapp.h"
+#include "foundation/globals.h"
+#include "mediagen/media/media.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/messagebox.h"
+#include "platform/window/keys.h"
+#include "platform/window/messageloop.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using platform::window::Message;
+namespace vk = platform::window::vk;
+
+namespace {
+
+int red(uint32_t p)
+{
+    return int((p >> 16) & 0xFF);
+}
+int green(uint32_t p)
+{
+    return int((p >> 8) & 0xFF);
+}
+int blue(uint32_t p)
+{
+    return int(p & 0xFF);
+}
+
+class ProgramScreens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        boxes.install();
+        ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
+        // No trainer: both rider slots on one port, no search.
+        dir.write("dynavor.ini", "[options]\nautodetect=false\n");
+        dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=1\n");
+        setProgramFolders();
+        std::vector<char*> words{window.data(), nullptr};
+        app = std::make_unique<PeloraApp>(words.data());
+        platform::ui::setMessageBoxService(&boxes);
+        app->Scheduler().start();
+    }
+    void TearDown() override { app.reset(); }
+
+    // The program runs for that many milliseconds of the clock.
+    void run(uint32_t ms)
+    {
+        for (uint32_t i = 0; i < ms && !app->Loop().quitRequested(); ++i) {
+            clock.advance(1);
+            app->ProcessMessages();
+        }
+    }
+    void post(const Message& message)
+    {
+        app->Loop().post(message);
+        app->ProcessMessages();
+    }
+    // A left click at a point of the 640 x 480 screen.
+    void click(int x, int y)
+    {
+        Message down = Message::of(platform::window::MessageType::LeftDown);
+        down.x = x;
+        down.y = y;
+        Message up = down;
+        up.type = platform::window::MessageType::LeftUp;
+        post(down);
+        post(up);
+    }
+    // The back buffer's pixel under a point of the 640 x 480 screen (800 x 600 pixels here).
+    uint32_t pixelAt(int x, int y) { return app->GetDevice()->readPixel(x * 5 / 4, y * 5 / 4); }
+
+    testsupport::TempDir dir;
+    platform::sys::FakeClock clock{10000};
+    platform::sys::ScopedClock installed{clock};
+    platform::ui::ScriptedMessageBoxes boxes;
+    std::string window = "window";
+    std::unique_ptr<PeloraApp> app;
+};
+
+TEST_F(ProgramScreens, TheProgramStartsInTheIntro)
+{
+    auto* intro = dynamic_cast<PAMovie*>(app->CurrentState());
+    ASSERT_NE(intro, nullptr);
+    EXPECT_EQ(intro->Countdown(), PAMovie::kSteps);
+    ASSERT_NE(intro->Texture(), nullptr);
+    EXPECT_EQ(app->GetDevice()->readPixel(400, 300), 0xFF000000u);
+}
+
+TEST_F(ProgramScreens, TheTitleFadesInWithItsGradientAndItsBoxThatGoesAway)
+{
+    post(Message::keyDown(vk::Space));
+    run(100);
+    auto* title = dynamic_cast<PATitle*>(app->CurrentState());
+    ASSERT_NE(title, nullptr) << "space skips the intro";
+    run(1100);
+    // The gradient: blue along the top, tan along the bottom.
+    const uint32_t top = pixelAt(5, 5), bottom = pixelAt(5, 475);
+    EXPECT_GT(blue(top), 200) << std::hex << top;
+    EXPECT_LT(red(top), 110) << std::hex << top;
+    EXPECT_GT(red(bottom), 180) << std::hex << bottom;
+    EXPECT_LT(blue(bottom), 110) << std::hex << bottom;
+
+    // The title box covers the gap between the buttons and carries the version in black.
+    const uint32_t gap = pixelAt(320, 240);
+    int dark = 0;
+    for (int x = 240; x < 400; ++x) {
+        dark += (red(pixelAt(x, 188)) + green(pixelAt(x, 188)) + blue(pixelAt(x, 188))) < 150;
+    }
+    EXPECT_GT(dark, 10) << "the version line";
+
+    run(4200); // the box fades 3 s after the fade-in, over a second
+    const uint32_t gapLater = pixelAt(320, 240);
+    EXPECT_NE(gap, gapLater);
+    // Without the box the gap shows the gradient, between its top and bottom colours.
+    EXPECT_GT(blue(gapLater), blue(bottom));
+    EXPECT_LT(blue(gapLater), blue(top));
+    dark = 0;
+    for (int x = 240; x < 400; ++x) {
+        dark += (red(pixelAt(x, 188)) + green(pixelAt(x, 188)) + blue(pixelAt(x, 188))) < 150;
+    }
+    EXPECT_EQ(dark, 0) << "the version line went with the box";
+}
+
+} // namespace
