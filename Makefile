@@ -58,6 +58,7 @@ fuzz: deps
 	  name=$$(basename $$f); mkdir -p fuzz/corpus/$$name; \
 	  echo "== $$name"; \
 	  seeds=; [ -d fuzz/seeds/$$name ] && seeds=fuzz/seeds/$$name; \
+	  [ -d build-fuzz/fuzz/seeds/$$name ] && seeds="$$seeds build-fuzz/fuzz/seeds/$$name"; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=fuzz/artifacts/$$name- fuzz/corpus/$$name $$seeds || exit 1; \
 	done
 

@@ -5,13 +5,17 @@
 #include "app/intromedia.h"
 #include "app/pamovie.h"
 #include "app/pelora.h"
+#include "app/startsound.h"
 #include "course/_course.h"
 #include "foundation/globals.h"
 #include "foundation/ini.h"
 #include "foundation/logger.h"
 #include "foundation/prefs.h"
+#include "foundation/sounds.h"
 #include "foundation/utils.h"
 #include "platform/gfx/glcontext.h"
+#include "platform/audio/cdrom.h"
+#include "platform/audio/sound.h"
 #include "platform/gfx/png.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
@@ -26,6 +30,7 @@
 #include "platform/window/playback.h"
 #include "platform/window/window.h"
 #include "ride/bike.h"
+#include "scene/cdaudio.h"
 #include "scene/d3dbase.h"
 #include "scene/hqfont.h"
 #include "scene/solidbackdrop.h"
@@ -159,6 +164,17 @@ PeloraApp::PeloraApp(char** args)
 
         m_Ready = m_Active = true;
         m_Log->log(10, 0, false, "create 5\n");
+
+        // The CD player; with music wanted, the first drive whose disc has tracks is opened.
+        m_CdAudio = std::make_unique<CDAudio>(platform::audio::systemCdDrives(), platform::audio::musicChannel());
+        m_Log->log(10, 0, false, "cd audio ok\n");
+        if (m_Prefs.Music) {
+            m_Log->log(10, 0, false, "cd 1\n");
+            m_CdAudio->Open(-1);
+            m_Log->log(10, 0, false, "cd 2\n");
+        }
+        playMemorySound(g_startSound.data(), g_startSound.size());
+        m_Log->log(10, 0, false, "hr (2) = %lx\n", 0ul);
         m_Log->flush();
     } catch (...) {
         teardown();
@@ -230,6 +246,7 @@ void PeloraApp::teardown()
     m_Loop.reset();
     m_Window.reset();
     m_EmptyState.reset();
+    m_CdAudio.reset(); // stops the music and closes the drive
     m_Ini.reset();
     if (m_Ready) {
         prefsSetSection("Display");
@@ -296,6 +313,8 @@ long PeloraApp::OneTimeSceneInit()
     std::snprintf(m_Course.m_CourseFile, sizeof m_Course.m_CourseFile, "%s", ".\\Courses\\Lastcrs.3dc");
     m_Log->log(10, 0, false, "otsi_4\n");
     m_Course.course = std::make_unique<_Course>(false);
+    // The course is a render node of the program's scene, shared by every state (owner id 0).
+    m_Course.course->AttachScene(m_Scene, &m_CourseHost);
     g_riderCourse = m_Course.course.get();
     m_Log->log(10, 0, false, "otsi_5\n");
     // The program starts in the intro.
@@ -523,6 +542,9 @@ long PeloraApp::OnFrameTick()
 long PeloraApp::FrameMove()
 {
     m_Trainers->FrameTick();
+    if (m_CdAudio) {
+        m_CdAudio->ProcessNotices();
+    }
     if (m_Relayout && m_Active) {
         LayoutWindows();
         m_Relayout = false;

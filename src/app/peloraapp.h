@@ -3,8 +3,9 @@
 // scheduler that paces the program (a frame tick every 10 ms for the logic, a render tick every
 // 30 ms for the drawing), the routing of window messages, the input of the frame, the state
 // machine of the program's screens, the trainer slots, the landscapes and display preferences,
-// the scene context with its UI font, the fade layer, the cameras and the rendering context. All
-// of it runs on the GUI thread.
+// the scene context with its UI font, the fade layer, the cameras, the rendering context and the
+// CD player (whose plays end on a worker and are acted on at the frame tick). All of it runs on
+// the GUI thread.
 //
 // The screens see it only through its services (app/appservices.h), which it implements or owns;
 // everything it owns is held by a smart pointer or by value, declared in the order of making, and
@@ -13,6 +14,7 @@
 #include "app/appservices.h"
 #include "app/appstate.h"
 #include "app/apptrainers.h"
+#include "course/coursehooks.h"
 #include "platform/gfx/device.h"
 #include "platform/window/message.h"
 #include "platform/window/tickscheduler.h"
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+class CDAudio;
 class Ini;
 class Logger;
 class SolidBackdrop;
@@ -153,6 +156,8 @@ public:
     // The one-shot clicks as the riders read them (the demo rider is steered with them).
     RiderClicks* Clicks() { return &m_Clicks; }
     AppTrainers& Trainers() { return *m_Trainers; }
+    // The CD player (background music); null before the construction has made it.
+    CDAudio* CdAudio() { return m_CdAudio.get(); }
 
     State* CurrentState() const { return m_State.get(); }
     State* QueuedState() const { return m_NextState.get(); }
@@ -211,6 +216,7 @@ private:
     std::unique_ptr<State, RefRelease> m_State;
     std::unique_ptr<State, RefRelease> m_NextState;
     std::unique_ptr<AppTrainers> m_Trainers;
+    std::unique_ptr<CDAudio> m_CdAudio; // made last; goes with the ini file
     AppServices m_Services;
 
     // --- the rest of the application's state -----------------------------------------------------
@@ -255,4 +261,12 @@ private:
         explicit PrefsView(const DisplayPrefs* p) : prefs(p) {}
         bool WriteCsv() const override { return prefs->Write_CSV; }
     } m_RiderPrefs{&m_Prefs};
+    // What the course reads of the application: the signs preference and frames outside the ticks.
+    struct CourseHostView : CourseHost {
+        PeloraApp* app;
+        explicit CourseHostView(PeloraApp* a) : app(a) {}
+        bool DisplaySigns() const override { return app->m_Prefs.Display_Signs; }
+        bool BeginFrame() override { return app->BeginFrame(); }
+        bool EndFrame() override { return app->EndFrame(); }
+    } m_CourseHost{this};
 };

@@ -2,6 +2,7 @@
 #include "course/_course.h"
 
 #include "course/coursemath.h"
+#include "scene/model.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -19,6 +20,7 @@ _Course::~_Course()
 {
     Clear();
     FreeTerrain();
+    ReleaseSceneTextures();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -425,5 +427,3 @@ void _Course::CellOf(float x, float z, int* column, int* row) const
     *column = cell(x - m_GridMin.x, m_CellSize.x, m_Columns);
     *row = cell(z - m_GridMin.z, m_CellSize.z, m_Rows);
 }
-
-void _Course::FreeTerrain() { m_Terrain.reset(); }

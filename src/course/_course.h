@@ -15,9 +15,14 @@
 // rider's recording into one and saves it with the course; reading a file puts its performance
 // into slot 1 (the one the ride replays), or slot 0 for the oldest file versions.
 
+#include "course/coursehooks.h"
 #include "course/courseleg.h"
+#include "course/scenefile.h"
 #include "ride/perfpoint.h"
 #include "ride/riderhooks.h"
+#include "scene/landscape.h"
+#include "scene/profile.h"
+#include "scene/terrainpatch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -26,8 +31,11 @@
 #include <string>
 #include <vector>
 
+class D3DBase;
 class KadrixBase;
 class Logger;
+class Model;
+class SceneContext;
 class RiderData;
 class SecFile;
 class SecFileWrite;
@@ -103,7 +111,7 @@ extern bool g_courseHasPerformance;
 // While set, ClearPerf keeps both slots (a loaded loop is closed anew without losing its ride).
 extern bool g_keepPerfSlots;
 
-class _Course : public RiderCourse {
+class _Course : public RiderCourse, public LandscapeScenery, public TerrainCourse, public ProfileCourse {
 public:
     static constexpr int kCursors = 12;
     static constexpr float kMaxClosingLeg = 2000.0f;
@@ -134,7 +142,7 @@ public:
     int GetLaps() const override { return m_Closed ? m_Laps : 1; }
     float GetEndDistance() const override;
     int GetLap(float distance) const;
-    float GetLapFraction(float distance) const;
+    float GetLapFraction(float distance) const override;
     float ClampDistance(float distance) const;
     // The road at a distance. cursor 0..11 selects a remembered leg cursor (rider slots 0 and 1,
     // cameras 2); any other index uses none. out.bend keeps the caller's value when the distance
@@ -253,6 +261,93 @@ public:
     // What the drawing side keeps for the course (terrain patches); dropped by FreeTerrain.
     std::unique_ptr<CourseTerrain> m_Terrain;
 
+    // ---- The course in 3D: scenery (_course_scene.cpp), drawing and build progress
+    // (_course_render.cpp), terrain around the road (_course_terrain.cpp). Everything that
+    // touches the device needs the course attached to a scene; without one the course reads
+    // its scenery's values and builds its road geometry, but draws nothing.
+    static constexpr int kReleaseFrames = 100;     // frames out of view before a leg's mesh goes
+    static constexpr float kTerrainMargin = 500.0f; // ground beyond the road area, metres
+    static constexpr int kMaxSigns = 256;
+
+    // Makes the course a render node of the scene (owner id as the scene's current one, hidden:
+    // the ride shows it) with its two sign models "BilBoard.x" and "Banner.x", and reads the
+    // scenery "standard" quietly (a ride reads its landscape itself and reports a failure then).
+    // The host may be null: signs are placed and no progress frames are drawn. Once only.
+    void AttachScene(SceneContext& scene, CourseHost* host);
+    SceneContext* Scene() const { return m_Scene; }
+    // The course's render node; null before AttachScene.
+    D3DBase* Node() const { return m_Node.get(); }
+    Model* BillboardModel() const { return m_Billboard.get(); }
+    Model* BannerModel() const { return m_Banner.get(); }
+
+    // Reads "Data/<name>/scene.txt" (the name is one folder of Data) and applies it: textures
+    // (with a scene), values, the road cross-section rows and the tree table, then rebuilds the
+    // scene's landscape. False, after a message box naming the file and the reason, when the file
+    // cannot be read or a table limit was exceeded (the tables in force then stay; textures and
+    // values read before the limit are kept). Lines refused go to the application log.
+    bool LoadScene(const char* name);
+    // Before a ride: rebuilds the legs, builds every road mesh and the terrain with the progress
+    // bar, and places the banners and signs unless the host's "Display_Signs" is off.
+    void BuildScenery();
+    // The leg whose range holds the distance takes the sign; no leg: nothing.
+    void PlaceSign(const char* bitmap, float distance, Model* model, bool across);
+    void ClearSigns();
+    // Fog on the device as the course's fog settings say (nothing turns it on).
+    void SetFog();
+    // Empties the 27 scenery texture slots.
+    void ReleaseSceneTextures();
+    const std::vector<TreeLine>& TreeLines() const { return m_TreeLines; }
+    const std::vector<TreeGroup>& TreeGroups() const { return m_TreeGroups; }
+
+    // LandscapeScenery.
+    void GetSkyColor(int& red, int& green, int& blue) const override;
+    float GetTexU() const override { return m_TexU; }
+    Tex* GetSceneTexture(int slot) const override;
+    // TerrainCourse.
+    float TerrainTileU() const override { return m_TexU; }
+    float TerrainTileV() const override { return m_TexV; }
+    void ShowBuildProgress(int steps) override;
+    // ProfileCourse.
+    float ProfileHeightAt(float distance) override;
+
+    // The ride's drawing: the legs in view of the scene's render camera, then the terrain patches
+    // under the view. Legs out of view count down their release. 0.
+    int Render();
+    // Releases the mesh of every leg not drawn since the last call; the frame counter moves on.
+    int FrameMove(int32_t elapsedMs);
+    // One leg: its mesh (built when missing), draw list, trees and signs. kFail when the mesh
+    // cannot be built.
+    int DrawLeg(CourseLeg* leg);
+    // The editor's plan view: a textured strip per leg, a line down from each leg's end and the
+    // leg outlines tinted by wind (red for an error). 0.
+    int RenderEditor();
+    uint32_t FrameCounter() const { return m_FrameCounter; }
+
+    // The "Building Track" progress bar: a build of `steps` steps filling the bar to the end
+    // fraction; further phases fill it on from where the last one ended; each step shown
+    // advances it, and a frame is drawn at most once per whole percent of the bar.
+    void BeginProgress(int steps, float endFraction);
+    void ProgressPhase(int steps, float endFraction);
+    double ProgressFraction() const;
+    int ProgressFrames() const { return m_ProgressFrames; }
+
+    // The road meshes and the terrain around the road: the wide bands of every leg, the end rows,
+    // the terrain grid and its patches (see _course_terrain.cpp).
+    void BuildMeshes();
+    // Walks a closed ring of boundary points through the terrain grid from the point at `start`,
+    // cutting it into runs of the cells it crosses (patches made as needed); `left` tells the
+    // patches which edge of the road the ring follows. Every step moves on and the walk is
+    // bounded, whatever the points. One progress step per point.
+    void WalkBoundary(const std::vector<TerrainPoint>& ring, size_t start, bool left);
+    // The patch of a cell; null for an empty cell or outside the grid.
+    TerrainPatch* PatchAt(int column, int row) const;
+    // Whether one patch covers the whole grid (the road area lay in one cell).
+    bool TerrainIsOnePatch() const;
+    float PatchSize() const { return m_PatchSize; }
+    bool BuildingTerrain() const { return m_BuildingTerrain; }
+    // The mesh the last road build worked out (any leg's).
+    const RoadMesh& RoadScratch() const { return m_RoadScratch; }
+
 private:
     friend class CourseLeg;
 
@@ -325,6 +420,55 @@ private:
     std::string m_Message;
     Logger* m_Log = nullptr;
     const RiderData* m_CurrentRider = nullptr;
+
+    // The course in 3D.
+    struct BoundaryPoint {
+        TerrainPoint point;
+        int column = 0, row = 0;
+    };
+    bool LoadSceneFile(const char* name, bool report);
+    void ApplyScene(const SceneDescription& scene, const std::string& folder);
+    void BuildRoadOutlines();
+    void ChooseBands();
+    void BuildBoundary();
+    void BuildTerrainPatches();
+    void FillTerrain();
+    void SmoothTerrain();
+    void AllocatePatches();
+    TerrainPatch* MakePatch(int column, int row);
+    void AddBoundaryPoint(bool left, const RoadVertex& vertex);
+    // CellOf on the grid the terrain was built with (an edit since may have changed the course's).
+    void TerrainCellOf(float x, float z, int* column, int* row) const;
+    void DrawTerrain();
+    void DrawProgressFrame(double fraction);
+
+    SceneContext* m_Scene = nullptr;
+    CourseHost* m_Host = nullptr;
+    std::unique_ptr<D3DBase> m_Node;
+    std::unique_ptr<Model> m_Billboard;
+    std::unique_ptr<Model> m_Banner;
+    Tex* m_SceneTextures[kSceneTextureSlots] = {};
+    std::vector<TreeLine> m_TreeLines;
+    std::vector<TreeGroup> m_TreeGroups;
+    int m_SkyColor[3] = {94, 148, 250};
+    float m_TexU = 20.0f;
+    float m_TexV = 20.0f;
+    bool m_FogOn = false;
+    uint32_t m_FogColour = 0x00808100u;
+    float m_FogDensity = 0.01f;
+    RoadMesh m_RoadScratch;
+    uint32_t m_FrameCounter = 0;
+
+    double m_ProgressSteps = 1.0; // steps for the whole bar
+    double m_ProgressDone = 0.0;
+    int m_ProgressPercent = 0;    // the whole percent last drawn
+    float m_ProgressEnd = 1.0f;   // end fraction of the current phase
+    int m_ProgressFrames = 0;
+
+    float m_PatchSize = 200.0f;
+    bool m_BuildingTerrain = false;
+    std::vector<BoundaryPoint> m_LeftRun;
+    std::vector<BoundaryPoint> m_RightRun;
 };
 
 // Of two course or performance files, the one written last; the only one that exists; or none.

@@ -36,6 +36,7 @@ CourseLeg::CourseLeg(_Course* course, int32_t kind, float length, float grade, f
 CourseLeg::~CourseLeg()
 {
     --s_liveLegs;
+    ClearSigns();
     if (m_Course)
         m_Course->ForgetLeg(this);
 }

@@ -8,6 +8,8 @@
 // along (sin h, 0, cos h); the side vector (cos h, 0, -sin h) points to the right of travel.
 
 #include "course/coursescene.h"
+#include "course/roadgeometry.h"
+#include "platform/gfx/matrix.h"
 #include "platform/gfx/vector.h"
 
 #include <cstdint>
@@ -15,6 +17,8 @@
 #include <vector>
 
 class _Course;
+class Model;
+class Tex;
 
 using Vector3 = platform::gfx::Vector3;
 
@@ -61,6 +65,16 @@ struct CoursePosition {
     float heading = 0.0f;
     float bend = 0.0f; // the leg's bend in radians (course queries only)
     float prevWind = 0.0f;
+};
+
+// A sign along the road: a picture on a billboard beside the road or on a banner across it.
+struct CourseSign {
+    Tex* picture = nullptr; // counted; null: the model shows its own picture
+    Model* model = nullptr; // the course's billboard or banner model
+    bool across = false;    // a banner across the road
+    int division = 0;       // the division it stands at
+    float distance = 0.0f;  // the start of that division
+    platform::gfx::Matrix world; // worked out when the leg's road is built
 };
 
 class CourseLeg {
@@ -152,6 +166,32 @@ public:
 
     std::vector<Vector3> m_Outline;
     std::unique_ptr<CourseLegMesh> m_Mesh;
+
+    // ---- The road in 3D (courseleg_road.cpp).
+    // Works out the leg's road into `mesh`. The outline pass builds the grid with both wide bands
+    // on only to save the leg's end row for the next leg. The normal pass builds the grid, the
+    // strips and their draw list, the trees and the signs' places; while the course builds its
+    // terrain it stops after handing the road's outer edges to the terrain boundary. True when
+    // the mesh is one to draw (a normal pass outside the terrain build).
+    bool BuildRoadMesh(bool outlinePass, RoadMesh& mesh);
+    // BuildRoadMesh into the course's scratch mesh, then, for a mesh to draw, the vertex buffer and
+    // the tree sprites (the course must be attached to a scene). False, with no mesh left, when
+    // the vertex buffer cannot be made.
+    bool BuildRoad(bool outlinePass);
+    // Whether the leg holds a road mesh to draw.
+    bool HasRoadMesh() const;
+    // A sign at the start of the division holding the distance (newest first); the mesh is
+    // released so the sign gets its place at the next build. False outside the leg.
+    bool AddSign(const char* bitmap, float distance, Model* model, bool across);
+    void ClearSigns();
+    // The release countdown one frame nearer 0; true once it is there.
+    bool TickRelease();
+
+    LegEndRow m_EndRow;             // saved by the outline pass
+    std::vector<CourseSign> m_Signs;
+    int32_t m_TreeGroup = 0;        // the tree group the leg's trees come from
+    uint32_t m_LastDrawnFrame = 0;  // the course's frame counter when last drawn
+    int32_t m_ReleaseCountdown = 0; // frames out of view before the mesh goes
 
 private:
     friend class _Course;

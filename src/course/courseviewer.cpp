@@ -21,7 +21,7 @@ namespace {
 
 constexpr double kMilesPerMetre = 0.0006213711922373339;
 constexpr double kMetresPerMile = 1609.344;
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kFullTurn = 6.283185307179586; // radians, in double
 
 void setMessage(std::string* message, std::string text)
 {
@@ -340,7 +340,7 @@ void courseViewer::prepare()
     }
     m_StartZ = scaledHeight(m_Points[0].z1);
     const float radius = std::fabs(m_Zoom / 100.0f);
-    for (int k = 0; k * 0.1 <= kTwoPi; ++k) {
+    for (int k = 0; k * 0.1 <= kFullTurn; ++k) {
         const double a = k * 0.1;
         m_Ring.push_back({float(m_Points[0].x + radius * std::sin(a)), float(m_Points[0].y + radius * std::cos(a)),
                           m_StartZ, 1.0f, 0.0f, 0.0f});

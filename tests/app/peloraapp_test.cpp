@@ -5,10 +5,13 @@
 #include "app/pamovie.h"
 #include "app/pelora.h"
 #include "app/peloraapp.h"
+#include "app/startsound.h"
 #include "foundation/globals.h"
 #include "foundation/logger.h"
 #include "foundation/mathutil.h"
 #include "mediagen/media/media.h"
+#include "platform/audio/cdrom.h"
+#include "platform/audio/sound.h"
 #include "platform/serial/pty.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
@@ -21,6 +24,7 @@
 #include "ride/decoder.h"
 #include "ride/kaddynavor.h"
 #include "ride/user.h"
+#include "scene/cdaudio.h"
 #include "scene/d3dbase.h"
 #include "scene/solidbackdrop.h"
 #include "support/tempdir.h"
@@ -842,6 +846,47 @@ TEST_F(AppTest, TheRidersReadTheRaceLogPreferenceOfTheApplication)
     }
     app.reset();
     EXPECT_EQ(g_riderPrefs, nullptr) << "nothing reaches the application once it is gone";
+}
+
+// ---------------------------------------------------------------------------------------------
+// CD music and the start sound
+
+TEST_F(AppTest, TheStartSoundPlaysAtTheEndOfTheConstruction)
+{
+    const uint64_t before = platform::audio::soundsRequested();
+    start();
+    EXPECT_EQ(platform::audio::soundsRequested(), before + 1);
+    const platform::audio::SoundInfo sound = platform::audio::lastSound();
+    EXPECT_EQ(sound.rate, 11025);
+    EXPECT_EQ(sound.channels, 1);
+    EXPECT_EQ(sound.bits, 8);
+    EXPECT_EQ(sound.bytes, 826u);
+    EXPECT_EQ(g_startSound.size(), 44u + 826u);
+    std::string log = paLog();
+    const size_t created = log.find("create 5\n"), cd = log.find("cd audio ok\n"), sounded = log.find("hr (2) = 0\n");
+    ASSERT_NE(sounded, std::string::npos);
+    EXPECT_LT(created, cd);
+    EXPECT_LT(cd, sounded);
+    EXPECT_EQ(log.find("cd 1\n"), std::string::npos) << "music is off unless asked for";
+    ASSERT_NE(app->CdAudio(), nullptr);
+    EXPECT_FALSE(app->CdAudio()->IsOpen());
+}
+
+TEST_F(AppTest, WithMusicOnTheCdPlayerOpensTheFirstDriveWithTracks)
+{
+    dir.write("Data/Prefs.ini", "[Display]\nMusic=ON\n");
+    start();
+    std::string log = paLog();
+    const size_t one = log.find("cd 1\n"), two = log.find("cd 2\n");
+    ASSERT_NE(one, std::string::npos);
+    EXPECT_LT(one, two);
+    if (!platform::audio::systemCdDrives()->list().empty()) {
+        GTEST_SKIP() << "this machine has a CD-ROM drive";
+    }
+    EXPECT_EQ(app->CdAudio()->DriveCount(), 0);
+    EXPECT_EQ(app->CdAudio()->LastError(), MCIERR_GET_CD);
+    run(50); // the frame ticks look for the player's notices
+    EXPECT_FALSE(app->CdAudio()->IsOpen());
 }
 
 // ---------------------------------------------------------------------------------------------

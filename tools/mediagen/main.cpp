@@ -11,7 +11,8 @@ namespace {
 const char kUsage[] =
     "usage: mediagen --out DIR\n"
     "Writes the program's default Data folder into DIR: the landscape \"standard\" with its\n"
-    "preview and the mouse pointer. Files of other names in DIR are left alone.\n";
+    "preview, the mouse pointer, the intro's video, texture and music, and the title screen's\n"
+    "pictures. Files of other names in DIR are left alone.\n";
 
 } // namespace
 

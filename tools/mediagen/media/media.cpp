@@ -4,6 +4,9 @@
 #include "mediagen/media/landscape.h"
 #include "mediagen/media/riders.h"
 #include "mediagen/media/scenery.h"
+#include "mediagen/media/draw.h"
+#include "mediagen/media/intro.h"
+#include "mediagen/media/title.h"
 
 #include "foundation/utils.h"
 #include "platform/sys/endian.h"
@@ -17,21 +20,8 @@ namespace {
 
 namespace le = platform::sys::le;
 
-uint32_t rgb(int r, int g, int b, int a = 255)
-{
-    auto c = [](int v) { return uint32_t(std::clamp(v, 0, 255)); };
-    return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
-}
-
-// Linear blend of two colours, t in 0..1.
-uint32_t mix(uint32_t a, uint32_t b, float t)
-{
-    auto ch = [&](int shift) {
-        float x = float((a >> shift) & 0xFF), y = float((b >> shift) & 0xFF);
-        return int(std::lround(x + (y - x) * t));
-    };
-    return rgb(ch(16), ch(8), ch(0), ch(24));
-}
+using draw::mix;
+using draw::rgb;
 
 } // namespace
 
@@ -176,6 +166,27 @@ bool writeDataFolder(const std::string& folder, std::vector<std::string>* writte
     if (!writeModels(folder, written, error) || !writeLandscapeMedia(landscape, written, error) ||
         !writeRiderMedia(folder, written, error) || !writeSceneryMedia(folder, written, error)) {
         return false;
+    }
+    // The intro's video, its texture and its music; the title screen's pictures.
+    const std::pair<const char*, const std::string*> files[] = {{"Intro.avi", &introVideo()},
+                                                                 {"intro2.wav", &introSound()}};
+    for (const auto& [name, bytes] : files) {
+        std::string path = platform::sys::joinPath(folder, name);
+        if (!platform::sys::writeFileAtomic(path, *bytes)) {
+            return fail(path);
+        }
+        note(path);
+    }
+    const std::pair<const char*, Picture> pictures[] = {{"Intro1.dds", introTexture()},
+                                                        {"LetsRide.dds", rideButton()},
+                                                        {"BLDORLD.dds", buildButton()},
+                                                        {"TitleBox.dds", titleBox()}};
+    for (const auto& [name, picture] : pictures) {
+        std::string path = platform::sys::joinPath(folder, name);
+        if (!writeDds(path, picture)) {
+            return fail(path);
+        }
+        note(path);
     }
     return true;
 }

@@ -6,6 +6,8 @@
 //   Data/cursor.dds          the mouse pointer drawn in full screen, 32 x 32 with alpha (the
 //                            program asks for ".\Data\cursor.tga"; textures are looked for as
 //                            .dds, .bmp and .dat)
+//   Data/Intro.avi, intro2.wav, Intro1.dds   the intro's video, music and texture (intro.h)
+//   Data/LetsRide.dds, BLDORLD.dds, TitleBox.dds   the title screen's pictures (title.h)
 
 #include <cstdint>
 #include <string>

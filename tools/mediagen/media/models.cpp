@@ -1,6 +1,7 @@
 #include "mediagen/media/models.h"
 
 #include "foundation/utils.h"
+#include "mediagen/media/draw.h"
 #include "platform/sys/files.h"
 
 #include <algorithm>
@@ -31,59 +32,6 @@ uint32_t blend(uint32_t a, uint32_t b, float t)
 Picture blank(int width, int height, uint32_t colour)
 {
     return {width, height, std::vector<uint32_t>(size_t(width) * size_t(height), colour)};
-}
-
-// Block capitals of five by seven cells, for the words the media show.
-const std::map<char, std::vector<const char*>>& glyphs()
-{
-    static const std::map<char, std::vector<const char*>> table = {
-        {'A', {" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
-        {'D', {"#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "}},
-        {'E', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"}},
-        {'I', {" ### ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "}},
-        {'N', {"#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"}},
-        {'O', {" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
-        {'R', {"#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"}},
-        {'V', {"#   #", "#   #", "#   #", "#   #", "#   #", " # # ", "  #  "}},
-        {'Y', {"#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "}},
-        {'3', {"#### ", "    #", "    #", " ### ", "    #", "    #", "#### "}},
-        {' ', {"     ", "     ", "     ", "     ", "     ", "     ", "     "}},
-    };
-    return table;
-}
-
-constexpr int kGlyphWidth = 5;
-constexpr int kGlyphHeight = 7;
-constexpr int kAdvance = 6; // cells from one letter to the next
-
-int textWidth(const std::string& text, int scale) { return (int(text.size()) * kAdvance - 1) * scale; }
-
-// Each cell of the text becomes a scale x scale block; (x, y) is the top left.
-void drawText(Picture& p, const std::string& text, int x, int y, int scale, uint32_t colour)
-{
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto& rows = glyphs().at(text[i]);
-        for (int row = 0; row < kGlyphHeight; ++row) {
-            for (int col = 0; col < kGlyphWidth; ++col) {
-                if (rows[size_t(row)][col] != '#') {
-                    continue;
-                }
-                for (int dy = 0; dy < scale; ++dy) {
-                    for (int dx = 0; dx < scale; ++dx) {
-                        const int px = x + (int(i) * kAdvance + col) * scale + dx, py = y + row * scale + dy;
-                        if (px >= 0 && px < p.width && py >= 0 && py < p.height) {
-                            p.at(px, py) = colour;
-                        }
-                    }
-                }
-            }
-        }
-    }
-}
-
-void drawCentred(Picture& p, const std::string& text, int y, int scale, uint32_t colour)
-{
-    drawText(p, text, (p.width - textWidth(text, scale)) / 2, y, scale, colour);
 }
 
 // --- models ----------------------------------------------------------------------------------------
@@ -246,24 +194,23 @@ std::string titleModel()
     const std::string title = "DYNAVOR";
     const float cell = 0.17f;
     const float top = 3.6f;                                     // model x of the letters' tops
-    const float left = 3.0f - float(textWidth(title, 1)) * cell / 2.0f; // model z of their left
+    const float left = 3.0f - float(draw::blockTextWidth(title, 1)) * cell / 2.0f; // model z of their left
     const float front = -0.35f, back = 0.0f;                    // model y of fronts and backs
     Mesh mesh;
     for (size_t i = 0; i < title.size(); ++i) {
-        const auto& rows = glyphs().at(title[i]);
-        for (int row = 0; row < kGlyphHeight; ++row) {
+        for (int row = 0; row < draw::kBlockGlyphHeight; ++row) {
             // One block per run of cells in the row.
-            for (int col = 0; col < kGlyphWidth;) {
-                if (rows[size_t(row)][col] != '#') {
+            for (int col = 0; col < draw::kBlockGlyphWidth;) {
+                if (!draw::blockCell(title[i], col, row)) {
                     ++col;
                     continue;
                 }
                 int end = col;
-                while (end < kGlyphWidth && rows[size_t(row)][end] == '#') {
+                while (end < draw::kBlockGlyphWidth && draw::blockCell(title[i], end, row)) {
                     ++end;
                 }
-                const float z0 = left + float(int(i) * kAdvance + col) * cell;
-                const float z1 = left + float(int(i) * kAdvance + end) * cell;
+                const float z0 = left + float(int(i) * draw::kBlockAdvance + col) * cell;
+                const float z1 = left + float(int(i) * draw::kBlockAdvance + end) * cell;
                 const float x0 = top + float(row) * cell, x1 = x0 + cell;
                 const float whole[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
                 // Front (toward -y) in gold, the other faces darker.
@@ -292,8 +239,8 @@ Picture signPicture()
             p.at(x, y) = blend(skyTop, skyLow, float(y - 6) / 78.0f);
         }
     }
-    drawCentred(p, "RIDE", 14, 8, argb(215, 30, 30));
-    drawCentred(p, "DYNAVOR 3D", 94, 3, argb(20, 40, 120));
+    draw::blockTextCentred(p, "RIDE", 14, 8, argb(215, 30, 30));
+    draw::blockTextCentred(p, "DYNAVOR 3D", 94, 3, argb(20, 40, 120));
     // A dark blue frame round it all.
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
@@ -305,7 +252,7 @@ Picture signPicture()
     return p;
 }
 
-Picture bannerPicture()
+Picture bannerPicture(const std::string& text)
 {
     Picture p = blank(512, 64, argb(200, 20, 25));
     for (int y = 0; y < p.height; ++y) {
@@ -319,7 +266,7 @@ Picture bannerPicture()
             }
         }
     }
-    drawCentred(p, "DYNAVOR 3D", 11, 6, argb(255, 255, 255));
+    draw::blockTextCentred(p, text, 11, 6, argb(255, 255, 255));
     return p;
 }
 
@@ -440,7 +387,10 @@ bool writeModels(const std::string& folder, std::vector<std::string>* written, s
         const char* name;
         Picture picture;
     } pictures[] = {{"sign.bmp", signPicture()},
-                    {"Banner.bmp", bannerPicture()},
+                    {"Banner.bmp", bannerPicture("DYNAVOR 3D")},
+                    // The pictures the course puts on the banners across the start and the finish.
+                    {"Start.bmp", bannerPicture("START")},
+                    {"Finish.bmp", bannerPicture("FINISH")},
                     {"signpost.bmp", signpostPicture()},
                     {"dnvtitle.bmp", titlePicture()}};
     for (const auto& p : pictures) {

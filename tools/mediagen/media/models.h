@@ -28,7 +28,7 @@ std::string bannerModel();
 std::string titleModel();
 
 Picture signPicture();      // 256 x 128, opaque
-Picture bannerPicture();    // 512 x 64, opaque
+Picture bannerPicture(const std::string& text); // 512 x 64, opaque, the text in its middle
 Picture signpostPicture();  // 16 x 16, opaque grey metal
 Picture titlePicture();     // 64 x 64, opaque gold
 Picture bikeMarker();       // 32 x 64, white cyclist on transparent

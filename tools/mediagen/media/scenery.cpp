@@ -1,6 +1,7 @@
 #include "mediagen/media/scenery.h"
 
 #include "foundation/fileops.h"
+#include "mediagen/media/draw.h"
 #include "mediagen/media/landscape.h"
 #include "platform/sys/files.h"
 
@@ -569,69 +570,6 @@ Picture shadowPicture(int size, float strength, uint32_t seed, F shape)
 
 // --- lettering -------------------------------------------------------------------------------------
 
-// Capitals and digits of five by seven cells; each row is five bits, the leftmost cell highest.
-struct Glyph {
-    char c;
-    std::array<uint8_t, 7> rows;
-};
-constexpr Glyph kGlyphs[] = {
-    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
-    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
-    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
-    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
-    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
-    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
-    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}},
-    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
-    {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}}, {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
-    {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}}, {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
-    {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}}, {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}},
-    {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}}, {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
-    {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
-    {'3', {0x1E, 0x01, 0x01, 0x0E, 0x01, 0x01, 0x1E}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
-    {' ', {0, 0, 0, 0, 0, 0, 0}},
-};
-
-const Glyph& glyphOf(char c)
-{
-    for (const Glyph& g : kGlyphs) {
-        if (g.c == c) {
-            return g;
-        }
-    }
-    return kGlyphs[std::size(kGlyphs) - 1];
-}
-
-// Width in pixels of a text whose cells are `scale` pixels (letters six cells apart).
-int lettersWidth(const std::string& text, int scale) { return (int(text.size()) * 6 - 1) * scale; }
-
-void letter(Picture& p, const std::string& text, int x, int y, int scale, uint32_t colour)
-{
-    for (size_t i = 0; i < text.size(); ++i) {
-        const Glyph& g = glyphOf(text[i]);
-        for (int row = 0; row < 7; ++row) {
-            for (int col = 0; col < 5; ++col) {
-                if (!(g.rows[size_t(row)] & (0x10 >> col))) {
-                    continue;
-                }
-                for (int dy = 0; dy < scale; ++dy) {
-                    for (int dx = 0; dx < scale; ++dx) {
-                        const int px = x + (int(i) * 6 + col) * scale + dx, py = y + row * scale + dy;
-                        if (px >= 0 && px < p.width && py >= 0 && py < p.height) {
-                            p.at(px, py) = colour;
-                        }
-                    }
-                }
-            }
-        }
-    }
-}
-
-void letterCentred(Picture& p, const std::string& text, int y, int scale, uint32_t colour)
-{
-    letter(p, text, (p.width - lettersWidth(text, scale)) / 2, y, scale, colour);
-}
-
 // A road-sign panel: a white rim with rounded corners around the face colour.
 Picture signPanel(Rgb face)
 {
@@ -875,9 +813,9 @@ Picture welcomeSign()
     // A brown information board: white lettering over a line of hills.
     Picture p = signPanel({112, 62, 34});
     const uint32_t white = pack({246, 246, 242});
-    letterCentred(p, "WELCOME TO", 14, 2, white);
-    letterCentred(p, "DYNAVOR 3D", 34, 4, white);
-    letterCentred(p, "ENJOY THE RIDE", 72, 2, white);
+    draw::blockTextCentred(p, "WELCOME TO", 14, 2, white);
+    draw::blockTextCentred(p, "DYNAVOR 3D", 34, 4, white);
+    draw::blockTextCentred(p, "ENJOY THE RIDE", 72, 2, white);
     paintLayer(p, [](float x, float y, Rgb& c) {
         c = Rgb{246, 246, 242};
         const float hills = 106.0f - 5.0f * std::sin(x / 22.0f) - 3.0f * std::sin(x / 9.0f + 1.0f);
@@ -892,11 +830,11 @@ Picture distanceSign()
     Picture p = signPanel({16, 100, 58});
     const uint32_t white = pack({246, 246, 242});
     cyclist(p, 16, 12, 30, {246, 246, 242});
-    letter(p, "CYCLE ROUTE", 62, 22, 2, white);
-    letter(p, "SUMMIT", 20, 58, 3, white);
-    letter(p, "5 KM", 236 - lettersWidth("5 KM", 3), 58, 3, white);
-    letter(p, "VALLEY", 20, 90, 3, white);
-    letter(p, "12 KM", 236 - lettersWidth("12 KM", 3), 90, 3, white);
+    draw::blockText(p, "CYCLE ROUTE", 62, 22, 2, white);
+    draw::blockText(p, "SUMMIT", 20, 58, 3, white);
+    draw::blockText(p, "5 KM", 236 - draw::blockTextWidth("5 KM", 3), 58, 3, white);
+    draw::blockText(p, "VALLEY", 20, 90, 3, white);
+    draw::blockText(p, "12 KM", 236 - draw::blockTextWidth("12 KM", 3), 90, 3, white);
     return p;
 }
 
