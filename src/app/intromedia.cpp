@@ -1,22 +1,28 @@
 #include "app/intromedia.h"
 
+#include "platform/audio/sound.h"
+#include "platform/sys/files.h"
+#include "scene/video.h"
+
 namespace {
 
-// Until the program has a video player, no video can be opened: the intro gives way to the
-// title on its first tick, as it does for a missing file.
-class NoIntroMedia : public IntroMedia {
+// The scene's video player and the sound output.
+class PlayerIntroMedia : public IntroMedia {
 public:
-    int Open(const char*) override { return -1; }
-    bool Start() override { return false; }
-    int NextFrame(Tex*, platform::gfx::Device*) override { return -23; }
-    void Close() override {}
-    void PlaySound(const char*) override {}
-    void StopSound() override {}
+    int Open(const char* path) override { return m_Video.Open(platform::sys::resolvePath(path).c_str()); }
+    bool Start() override { return m_Video.Start(); }
+    int NextFrame(Tex* target, platform::gfx::Device* device) override { return m_Video.NextFrame(target, device); }
+    void Close() override { m_Video.Close(); }
+    void PlaySound(const char* path) override { platform::audio::playWaveFile(platform::sys::resolvePath(path)); }
+    void StopSound() override { platform::audio::stopSound(); }
+
+private:
+    Video m_Video;
 };
 
 } // namespace
 
 std::unique_ptr<IntroMedia> makeIntroMedia()
 {
-    return std::make_unique<NoIntroMedia>();
+    return std::make_unique<PlayerIntroMedia>();
 }

@@ -6,7 +6,9 @@
 #include "app/pelora.h"
 #include "app/peloraapp.h"
 #include "foundation/globals.h"
+#include "mediagen/media/intro.h"
 #include "mediagen/media/media.h"
+#include "platform/audio/sound.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messagebox.h"
 #include "platform/window/keys.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +50,9 @@ protected:
         dir.write("dynavor.ini", "[options]\nautodetect=false\n");
         dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=1\n");
         setProgramFolders();
+    }
+    void start()
+    {
         std::vector<char*> words{window.data(), nullptr};
         app = std::make_unique<PeloraApp>(words.data());
         platform::ui::setMessageBoxService(&boxes);
@@ -61,6 +67,14 @@ protected:
             clock.advance(1);
             app->ProcessMessages();
         }
+    }
+    // Runs until the condition holds (at most 20 s of the clock).
+    void runUntil(const std::function<bool()>& condition)
+    {
+        for (int ms = 0; ms < 20000 && !condition(); ++ms) {
+            run(1);
+        }
+        ASSERT_TRUE(condition());
     }
     void post(const Message& message)
     {
@@ -89,17 +103,56 @@ protected:
     std::unique_ptr<PeloraApp> app;
 };
 
-TEST_F(ProgramScreens, TheProgramStartsInTheIntro)
+TEST_F(ProgramScreens, TheIntroPlaysItsVideoUprightThenTheTitleFollows)
 {
+    start();
     auto* intro = dynamic_cast<PAMovie*>(app->CurrentState());
-    ASSERT_NE(intro, nullptr);
-    EXPECT_EQ(intro->Countdown(), PAMovie::kSteps);
-    ASSERT_NE(intro->Texture(), nullptr);
-    EXPECT_EQ(app->GetDevice()->readPixel(400, 300), 0xFF000000u);
+    ASSERT_NE(intro, nullptr) << "the program starts in the intro";
+    run(100);
+    ASSERT_TRUE(intro->VideoReady()) << "the generated Intro.avi, spelled .\\Data\\Intro.avi";
+    // Its music from the 31st step.
+    const uint64_t sounds = platform::audio::soundsRequested();
+    runUntil([&] { return intro->Countdown() == PAMovie::kSoundStep + 1; });
+    EXPECT_EQ(platform::audio::soundsRequested(), sounds);
+    runUntil([&] { return intro->Countdown() == PAMovie::kSoundStep; });
+    EXPECT_EQ(platform::audio::soundsRequested(), sounds + 1);
+    EXPECT_EQ(platform::audio::lastSound().rate, mediagen::kIntroSoundRate);
+    EXPECT_EQ(platform::audio::lastSound().bits, 16);
+
+    // The frames: the rider rides on, so the picture changes from one second to the next; the
+    // sky at the top and the road side at the bottom (the texture's rows are bottom-up).
+    run(1600);
+    const std::vector<uint32_t> early = app->GetDevice()->readPixels(0, 300, 800, 200);
+    const uint32_t sky = pixelAt(320, 10), ground = pixelAt(320, 470);
+    EXPECT_GT(blue(sky), red(sky) + 60) << std::hex << sky;
+    EXPECT_GT(green(ground), blue(ground) + 60) << std::hex << ground;
+    run(1000);
+    EXPECT_NE(app->GetDevice()->readPixels(0, 300, 800, 200), early);
+    EXPECT_EQ(app->CurrentState(), intro);
+
+    // Faded to black two seconds after the 161st step; the title after the 241st.
+    runUntil([&] { return intro->Countdown() == PAMovie::kFadeStep; });
+    run(2100); // and the frame after it drawn
+    EXPECT_EQ(pixelAt(320, 240), 0xFF000000u);
+    runUntil([&] { return intro->Countdown() == 1; });
+    EXPECT_EQ(app->CurrentState(), intro);
+    run(40);
+    EXPECT_NE(dynamic_cast<PATitle*>(app->CurrentState()), nullptr);
+}
+
+TEST_F(ProgramScreens, WithoutTheVideoTheTitleComesAtOnce)
+{
+    platform::sys::removeFile(dir.file("Data/Intro.avi"));
+    start();
+    run(50);
+    EXPECT_NE(dynamic_cast<PATitle*>(app->CurrentState()), nullptr);
+    EXPECT_EQ(boxes.count(), 0u);
 }
 
 TEST_F(ProgramScreens, TheTitleFadesInWithItsGradientAndItsBoxThatGoesAway)
 {
+    start();
+    run(100);
     post(Message::keyDown(vk::Space));
     run(100);
     auto* title = dynamic_cast<PATitle*>(app->CurrentState());
