@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 using testsupport::TempDir;
 
@@ -44,27 +45,43 @@ void prepareFolder(const TempDir& dir, const std::string& ergometer)
     dir.write("dynavor.ini", ini);
 }
 
-// The frame captured at the time of the script: the intro's video, or the title.
-bool isTitle(const testsupport::Picture& shot)
+// What a captured frame shows.
+enum class Shows { Video, Title, Other };
+
+Shows classify(const testsupport::Picture& shot)
 {
-    // The title's gradient: blue at the top corners, tan at the bottom ones.
     const uint32_t top = shot.at(5, 5), bottom = shot.at(5, shot.height - 5);
-    return blue(top) > red(top) + 100 && red(bottom) > blue(bottom) + 50;
+    // The title's gradient: blue at the top corners, tan at the bottom ones.
+    if (blue(top) > red(top) + 100 && red(bottom) > blue(bottom) + 50) {
+        return Shows::Title;
+    }
+    // The intro's video: sky above, grass below.
+    const uint32_t sky = shot.at(shot.width / 2, 10), ground = shot.at(shot.width / 2, shot.height - 10);
+    if (blue(sky) > red(sky) + 60 && green(ground) > blue(ground) + 60) {
+        return Shows::Video;
+    }
+    return Shows::Other;
 }
 
 TEST(Journey, TheIntroPlaysAHandlebarKeySkipsItAndTheTitleFollows)
 {
     TempDir dir;
-    // Key 1 of the handlebar five seconds after the simulator starts: the intro, which would run
-    // for more than nine seconds, is in its video then.
-    Child ergometer("tools/ergosim", {"--rpm", "80", "--seconds", "60", "--keys", "5:1:0.5"}, dir.path(),
+    // Key 3 of the handlebar (a key the title does not take) four seconds after the program has
+    // made its trainer (its first load command), which it does as the intro begins: the video is
+    // playing then, and the fade to black is more than a second away.
+    Child ergometer("tools/ergosim",
+                    {"--rpm", "80", "--seconds", "60", "--keys-from", "load", "--keys", "4:3,4.5:3"}, dir.path(),
                     {.readFirstLine = true, .environment = {}});
     ASSERT_TRUE(ergometer.started()) << "no simulator (DYNAVOR_BUILD_DIR)";
     prepareFolder(dir, ergometer.firstLine());
-    const std::string script = "1800 capture video1.png\n"
-                               "2600 capture video2.png\n"
-                               "8000 capture title.png\n"
-                               "8300 key Esc\n";
+    // A frame every quarter of a second (a frame asked for twice before it was drawn is written
+    // once).
+    constexpr int kFirst = 1000, kLast = 10000, kEvery = 250;
+    std::string script;
+    for (int ms = kFirst; ms <= kLast; ms += kEvery) {
+        script += std::to_string(ms) + " capture shot" + std::to_string(ms) + ".png\n";
+    }
+    script += std::to_string(kLast + 300) + " key Esc\n";
     Child program("src/app/dynavor", {"window"}, dir.path(),
                   {.readFirstLine = false, .environment = {testsupport::playbackEnvironment(dir.path(), script)}});
     ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";
@@ -73,20 +90,24 @@ TEST(Journey, TheIntroPlaysAHandlebarKeySkipsItAndTheTitleFollows)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    auto video1 = testsupport::readPng(dir.file("video1.png"));
-    auto video2 = testsupport::readPng(dir.file("video2.png"));
-    auto title = testsupport::readPng(dir.file("title.png"));
-    ASSERT_TRUE(video1 && video2 && title) << dir.read("pa.log");
-    // The video: sky above, grass below, and the rider moving on between the two frames.
-    for (const auto* shot : {&*video1, &*video2}) {
-        EXPECT_FALSE(isTitle(*shot));
-        const uint32_t sky = shot->at(400, 10), ground = shot->at(400, 590);
-        EXPECT_GT(blue(sky), red(sky) + 60) << std::hex << sky;
-        EXPECT_GT(green(ground), blue(ground) + 60) << std::hex << ground;
+    std::vector<testsupport::Picture> video;
+    std::string seen; // a letter a capture: V video, T title, o anything else, - not drawn
+    for (int ms = kFirst; ms <= kLast; ms += kEvery) {
+        auto shot = testsupport::readPng(dir.file("shot" + std::to_string(ms) + ".png"));
+        const Shows shows = shot ? classify(*shot) : Shows::Other;
+        seen += !shot ? '-' : shows == Shows::Video ? 'V' : shows == Shows::Title ? 'T' : 'o';
+        if (shows == Shows::Video && seen.find('T') == std::string::npos) {
+            video.push_back(std::move(*shot));
+        }
     }
-    EXPECT_NE(video1->pixels, video2->pixels);
-    // Without the key the intro would be fading to black at eight seconds.
-    EXPECT_TRUE(isTitle(*title)) << std::hex << title->at(5, 5) << " " << title->at(5, 595);
+    // The video played, the rider moving on from frame to frame.
+    ASSERT_GE(video.size(), 2u) << seen;
+    EXPECT_NE(video.front().pixels, video.back().pixels) << seen;
+    // The title came straight from the video: left to itself the intro fades to black for 2.7 s
+    // (80 steps of at least 34 ms) before the title begins to fade in.
+    const size_t lastVideo = seen.rfind('V', seen.find('T')), firstTitle = seen.find('T');
+    ASSERT_NE(firstTitle, std::string::npos) << seen;
+    EXPECT_LT(int(firstTitle - lastVideo) * kEvery, 2000) << seen;
 }
 
 } // namespace
