@@ -84,6 +84,9 @@ struct TestState : PeloraApp::State {
     int update() override
     {
         updates.push_back(platform::sys::nowMs());
+        if (onUpdate) {
+            onUpdate();
+        }
         if (journalUpdates) {
             note("update");
         }
@@ -103,6 +106,7 @@ struct TestState : PeloraApp::State {
     std::vector<uint32_t> updates;
     int renders = 0;
     std::function<void()> onDestroy;
+    std::function<void()> onUpdate;
 };
 
 // A render node that counts the sweeps it goes through.
@@ -428,6 +432,22 @@ TEST_F(AppTest, SetStateSwitchesAtOnceAndDropsTheQueuedState)
     EXPECT_EQ(app->StateTicks(), 0);
     run(40);
     EXPECT_EQ(journal.back(), "C:AfterEnter");
+}
+
+TEST_F(AppTest, AStateThatSwitchesAwayInItsUpdateLivesUntilTheUpdateEnds)
+{
+    start();
+    TestState* a = switchTo("A");
+    run(100);
+    a->journalUpdates = true;
+    a->onUpdate = [this, a] {
+        a->onUpdate = nullptr;
+        switchTo("B");
+    };
+    journal.clear();
+    run(40);
+    ASSERT_GE(journal.size(), 3u);
+    EXPECT_EQ((Journal{journal[0], journal[1], journal[2]}), (Journal{"A:Left", "A:update", "A:deleted"}));
 }
 
 TEST_F(AppTest, AStateThatNeverLeavesIsNeverReplaced)
