@@ -50,6 +50,7 @@ tsan: deps
 	cd build-tsan && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0 ctest --output-on-failure -j $(JOBS)
 
 # Every libFuzzer target for FUZZ_SECONDS seconds; a crash leaves its input in fuzz/artifacts/.
+# fuzz/<name>.options holds further libFuzzer flags of target fuzz_<name>, when it needs any.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DDYNAVOR_FUZZ=ON -DDYNAVOR_TESTS=OFF -DDYNAVOR_BENCH=OFF
 	cmake --build build-fuzz -j $(JOBS)
@@ -59,7 +60,8 @@ fuzz: deps
 	  echo "== $$name"; \
 	  seeds=; [ -d fuzz/seeds/$$name ] && seeds=fuzz/seeds/$$name; \
 	  [ -d build-fuzz/fuzz/seeds/$$name ] && seeds="$$seeds build-fuzz/fuzz/seeds/$$name"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=fuzz/artifacts/$$name- fuzz/corpus/$$name $$seeds || exit 1; \
+	  options=; [ -f fuzz/$${name#fuzz_}.options ] && options=$$(cat fuzz/$${name#fuzz_}.options); \
+	  $$f $$options -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=fuzz/artifacts/$$name- fuzz/corpus/$$name $$seeds || exit 1; \
 	done
 
 clean:

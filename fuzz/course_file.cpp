@@ -1,6 +1,7 @@
-// The course and performance file reader: any input either reads, is refused, or ends in a
-// fatalError, never in a crash or a runaway allocation; a course that read is saved and read back,
-// dumped, and scanned by the chunk-file diagnostics.
+// The course and performance file reader, in memory: any input either reads, is refused, or ends
+// in a fatalError, never in a crash or a runaway allocation. A course that read is dumped, saved
+// and read back: what the program saves, its reader takes. The chunk-file diagnostics scan the
+// same bytes.
 #include "course/_course.h"
 #include "foundation/logger.h"
 #include "platform/sys/clock.h"
@@ -9,6 +10,7 @@
 #include "ride/chunkfile.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -22,12 +24,17 @@ public:
     }
 };
 
-// A private working folder, a still clock and silent boxes, installed once.
+// A private working folder, a still clock and silent boxes, installed once. The folder is in
+// memory where the machine has one: a fatal error writes "fatal.log" there on every such input.
 const std::string& setUp()
 {
     static const std::string folder = [] {
-        char name[] = "/tmp/fuzz_course_file_XXXXXX";
-        if (!mkdtemp(name))
+        char inMemory[] = "/dev/shm/fuzz_course_file_XXXXXX";
+        char onDisk[] = "/tmp/fuzz_course_file_XXXXXX";
+        const char* name = mkdtemp(inMemory);
+        if (!name)
+            name = mkdtemp(onDisk);
+        if (!name)
             std::abort();
         platform::sys::setCurrentFolder(name);
         static QuietBoxes boxes;
@@ -44,15 +51,21 @@ const std::string& setUp()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     setUp();
-    platform::sys::writeFileAtomic("input.3dp", std::string_view(reinterpret_cast<const char*>(data), size));
-    scanChunkFile("input.3dp");
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    scanChunkContents("input.3dp", bytes);
     try {
         _Course course;
-        if (course.Load("input.3dp")) {
+        if (course.LoadFromMemory("input.3dp", bytes)) {
             course.DumpText(false);
-            if (course.Save("copy.3dp", 1)) {
-                _Course again;
-                again.Load("copy.3dp");
+            std::string copy;
+            if (!course.SaveToMemory("copy.3dp", 1, copy)) {
+                std::fprintf(stderr, "a course that read cannot be saved\n");
+                std::abort();
+            }
+            _Course again;
+            if (!again.LoadFromMemory("copy.3dp", copy)) {
+                std::fprintf(stderr, "a saved course does not read back: %s\n", again.Message().c_str());
+                std::abort();
             }
         }
     } catch (const fatalError&) {

@@ -6,6 +6,7 @@
 #include "platform/ui/messagebox.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -19,12 +20,17 @@ public:
     }
 };
 
-// Installs everything once; answers the path the input is written to.
+// Installs everything once; answers the path the input is written to. The folder is in memory
+// where the machine has one, so that writing each input costs no disk.
 inline const std::string& setUp()
 {
     static const std::string path = [] {
-        char folder[] = "/tmp/fuzz_crs_XXXXXX";
-        if (!mkdtemp(folder))
+        char inMemory[] = "/dev/shm/fuzz_crs_XXXXXX";
+        char onDisk[] = "/tmp/fuzz_crs_XXXXXX";
+        const char* folder = mkdtemp(inMemory);
+        if (!folder)
+            folder = mkdtemp(onDisk);
+        if (!folder)
             std::abort();
         platform::sys::setCurrentFolder(folder);
         static QuietBoxes boxes;
@@ -36,9 +42,14 @@ inline const std::string& setUp()
     return path;
 }
 
+// The input, written in place: the readers take a path, and a safe replacement (flushed to disk
+// and renamed) would only slow each run down.
 inline void writeInput(const std::string& path, const uint8_t* data, size_t size)
 {
-    platform::sys::writeFileAtomic(path, std::string_view(reinterpret_cast<const char*>(data), size));
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
 }
 
 } // namespace crsfuzz

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Model& m = model();
     for (size_t at = 0; at + DynavorPacket::kSize <= size; at += DynavorPacket::kSize) {
         DynavorPacket p;
-        for (int i = 0; i < DynavorPacket::kSize; ++i)
+        for (size_t i = 0; i < DynavorPacket::kSize; ++i)
             p[i] = data[at + i];
         p[0] |= 0x80; // the framer only passes packets that start with a sync byte
         m.decoder->Decode(p, 0);

@@ -86,6 +86,9 @@ public:
     virtual bool TrainersHeld() const = 0;
     // Closes both trainers; they are made again on a later tick with the ports then in force.
     virtual void DeleteTrainers() = 0;
+    // The start-up search for the ergometer is still running (its results are not yet taken
+    // over); the port settings must not change meanwhile.
+    virtual bool Probing() const = 0;
 };
 
 // A landscape: a sub-folder of Data with its preview.
@@ -116,6 +119,15 @@ public:
     virtual void PrevLandscape() = 0;
 };
 
+// A panel docked at the right edge of the main window (the editor's toolbar). At every layout the
+// application asks it how wide it is for the window's client area; that much of the right edge is
+// kept free of the picture.
+class DockedPanel {
+public:
+    virtual ~DockedPanel() = default;
+    virtual int DockWidth(int clientWidth, int clientHeight) = 0;
+};
+
 // The screen as the states use it.
 class AppScreen {
 public:
@@ -138,6 +150,13 @@ public:
     // Milliseconds counted by the program's timer.
     virtual uint32_t TimerCount() const = 0;
     virtual bool IsFullScreen() const = 0;
+    // The CD player: opened on the first drive whose disc has tracks, or closed.
+    virtual void OpenMusic(bool open) = 0;
+    // Docks the panel (null: none) and lays the windows out again.
+    virtual void DockPanel(DockedPanel* panel) = 0;
+    // Fits the picture into the client area less the docked panel (the picture's size follows at
+    // the next frame tick).
+    virtual void LayoutWindows() = 0;
 };
 
 // Switching between the program's screens.
@@ -148,10 +167,9 @@ public:
     virtual bool SetState(AppState* state) = 0;
     // Queues the state; the switch follows once the current state has faded out.
     virtual bool SetNextState(AppState* state) = 0;
-    // The long-lived course editor; null while the program has none.
+    // The course editor, which lives as long as the application.
     virtual AppState* Editor() = 0;
-    // Makes a ride on the current course and queues it when it can run; false when no ride could
-    // be made (nothing is queued then).
+    // Makes a ride on the course and queues it; false when the ride cannot run.
     virtual bool StartRace() = 0;
 };
 

@@ -33,6 +33,11 @@ KadrixBase* AppTrainers::Trainer(int slot) const
     return slot == 0 || slot == 1 ? m_kt[slot].get() : nullptr;
 }
 
+bool AppTrainers::Probing() const
+{
+    return g_autodetectEvent != nullptr;
+}
+
 void AppTrainers::FrameTick()
 {
     if (g_autodetectEvent) {

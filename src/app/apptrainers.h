@@ -27,6 +27,7 @@ public:
     void HoldTrainers(bool hold) override { m_HoldTrainers = hold; }
     bool TrainersHeld() const override { return m_HoldTrainers; }
     void DeleteTrainers() override;
+    bool Probing() const override;
 
     // One frame tick's part: while the start-up probe runs, takes over its findings once it has
     // finished (the trainers wait meanwhile); after it, makes the trainers missing from their slots.

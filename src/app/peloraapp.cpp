@@ -4,6 +4,7 @@
 #include "app/dialogs/geardialog.h"
 #include "app/intromedia.h"
 #include "app/pamovie.h"
+#include "app/paeditor.h"
 #include "app/pelora.h"
 #include "app/startsound.h"
 #include "course/_course.h"
@@ -131,6 +132,9 @@ PeloraApp::PeloraApp(char** args)
             m_Log->log(10, 0, false, "otsi error\n");
             throw hr;
         }
+        // The editor lives as long as the application; it edits the course made just before.
+        m_Editor.reset(new PAEditor(m_Services));
+        m_Scene.currentOwnerId = 0;
 
         m_Log->log(10, 0, false, "create 1\n");
         LayoutWindows();
@@ -217,18 +221,23 @@ void PeloraApp::teardown()
     if (m_Log) {
         m_Log->log(10, 0, false, "pa end 2\n");
     }
-    if (g_riderCourse == m_Course.course.get()) {
-        g_riderCourse = nullptr;
-    }
-    m_Course.course.reset();
     m_CursorTex.reset();
     // Each pointer is cleared before its state goes, so nothing reaches a state being destroyed.
+    // The states go before the course they show.
     if (State* state = m_State.release()) {
         state->Release();
+    }
+    if (PAEditor* editor = m_Editor.release()) {
+        editor->Release();
     }
     if (State* next = m_NextState.release()) {
         next->Release();
     }
+    m_Dock = nullptr;
+    if (g_riderCourse == m_Course.course.get()) {
+        g_riderCourse = nullptr;
+    }
+    m_Course.course.reset();
     m_Scene.sortedTri.reset();
     m_Fader.reset();
     m_Scene.uiFont.reset();
@@ -364,14 +373,18 @@ bool PeloraApp::StartPlayback(const std::string& scriptPath, std::string* error)
 
 void PeloraApp::writePendingCapture()
 {
-    if (m_PendingCapture.empty() || !m_Device) {
-        return;
+    if (m_PendingCapture.empty() || !m_Device || m_Device->presentTarget().overlay) {
+        return; // nothing asked; or the present's overlay takes the window as shown
     }
-    const std::string path = sys::resolvePath(std::exchange(m_PendingCapture, std::string()));
     const int width = m_Device->width(), height = m_Device->height();
-    const std::vector<uint32_t> pixels = m_Device->readPixels(0, 0, width, height);
+    writeCapture(m_Device->readPixels(0, 0, width, height), width, height);
+}
+
+void PeloraApp::writeCapture(const std::vector<uint32_t>& pixels, int width, int height)
+{
+    const std::string path = sys::resolvePath(std::exchange(m_PendingCapture, std::string()));
     std::string error;
-    if (platform::gfx::writePng(path, width, height, pixels.data(), &error)) {
+    if (!pixels.empty() && platform::gfx::writePng(path, width, height, pixels.data(), &error)) {
         m_Log->log(10, 0, true, "capture %s\n", path.c_str());
     } else {
         m_Log->log(10, 0, true, "capture %s failed: %s\n", path.c_str(), error.c_str());
@@ -684,6 +697,18 @@ bool PeloraApp::SetState(State* state)
     return true;
 }
 
+PeloraApp::State* PeloraApp::Editor()
+{
+    return m_Editor.get();
+}
+
+bool PeloraApp::StartRace()
+{
+    // The ride comes with its own screen; until then no race starts.
+    m_Log->log(10, 0, false, "start race: no ride\n");
+    return false;
+}
+
 bool PeloraApp::SetNextState(State* state)
 {
     if (state) {
@@ -699,13 +724,20 @@ bool PeloraApp::SetNextState(State* state)
 void PeloraApp::LayoutWindows()
 {
     m_Margins = {};
-    // The program's panels dock here and widen the margins (none yet).
+    if (!m_Window) {
+        return;
+    }
     if (m_FullScreen) {
         // The screen is the full-screen picture's; the window's own layout waits for the return.
+        applyPresentTarget();
         return;
     }
     int width = 0, height = 0;
     m_Window->clientSize(width, height);
+    // The docked panel takes the right edge; the picture gets the rest (at least a pixel).
+    if (m_Dock) {
+        m_Margins.right = std::clamp(m_Dock->DockWidth(width, height), 0, std::max(0, width - 1));
+    }
     platform::window::Area draw{m_Margins.left, m_Margins.top, std::max(1, width - m_Margins.left - m_Margins.right),
                                 std::max(1, height - m_Margins.top - m_Margins.bottom)};
     m_Window->setDrawArea(draw);
@@ -716,6 +748,25 @@ void PeloraApp::LayoutWindows()
         m_Height = draw.height;
         m_Recreate = true;
     }
+    applyPresentTarget();
+}
+
+void PeloraApp::OpenMusic(bool open)
+{
+    if (!m_CdAudio) {
+        return;
+    }
+    if (open) {
+        m_CdAudio->Open(-1);
+    } else {
+        m_CdAudio->Close();
+    }
+}
+
+void PeloraApp::DockPanel(DockedPanel* panel)
+{
+    m_Dock = panel;
+    LayoutWindows();
 }
 
 void PeloraApp::SetMargins(int32_t left, int32_t right, int32_t top, int32_t bottom)

@@ -31,6 +31,7 @@
 class CDAudio;
 class Ini;
 class Logger;
+class PAEditor;
 class SolidBackdrop;
 class Tex;
 
@@ -90,9 +91,9 @@ public:
     virtual long FinalCleanup();
     bool SetState(State* state) override;
     bool SetNextState(State* state) override;
-    // The course editor and the ride are not part of the program yet: no editor, no ride.
-    State* Editor() override { return nullptr; }
-    bool StartRace() override { return false; }
+    State* Editor() override;
+    // The ride is not built yet: nothing is queued and the answer is false.
+    bool StartRace() override;
     // Common window procedure (every message the main and draw handlers pass on).
     virtual long msgproc(const platform::window::Message& message);
 
@@ -114,8 +115,12 @@ public:
 
     long OnFrameTick();
     long OnRenderTick();
-    void LayoutWindows();
+    // The draw area is the client area less the margins: the docked panel's at the right edge.
+    void LayoutWindows() override;
+    void DockPanel(DockedPanel* panel) override;
+    void OpenMusic(bool open) override;
     void SetMargins(int32_t left, int32_t right, int32_t top, int32_t bottom);
+    const AppMargins& Margins() const { return m_Margins; }
     // The course's name; null when it has none.
     const char* CourseName();
 
@@ -162,6 +167,7 @@ public:
     State* CurrentState() const { return m_State.get(); }
     State* QueuedState() const { return m_NextState.get(); }
     State* EmptyState() const { return m_EmptyState.get(); }
+    PAEditor* GetEditor() const { return m_Editor.get(); }
     // State ticks since the last switch (0: the next tick enters the state).
     int32_t StateTicks() const { return m_StateTicks; }
     int32_t SkipRenders() const { return m_SkipRenders; }
@@ -185,8 +191,12 @@ private:
     void closeMainWindow();
     void loadLandscapes();
     long present();
-    // Writes the frame just drawn to the capture file the playback asked for, if any.
+    // Where the device shows its frames: the draw area, with the docked panel drawn beside it.
+    void applyPresentTarget();
+    // Writes the frame just drawn to the capture file the playback asked for, if any (while a
+    // panel is docked the present's overlay writes the whole window instead).
     void writePendingCapture();
+    void writeCapture(const std::vector<uint32_t>& pixels, int width, int height);
 
     // --- owned, in the order of making (torn down in the reverse order) --------------------------
     std::unique_ptr<Logger> m_Log; // "pa.log"
@@ -213,6 +223,7 @@ private:
     std::unique_ptr<SolidBackdrop> m_Fader;
     std::unique_ptr<Tex, RefRelease> m_CursorTex;
     CourseSession m_Course;
+    std::unique_ptr<PAEditor, RefRelease> m_Editor;
     std::unique_ptr<State, RefRelease> m_State;
     std::unique_ptr<State, RefRelease> m_NextState;
     std::unique_ptr<AppTrainers> m_Trainers;
@@ -239,6 +250,8 @@ private:
     platform::window::Area m_WindowRect;
     platform::window::Area m_ClientRect;
     AppMargins m_Margins;
+    AppMargins m_SetMargins; // what SetMargins asked for; the layout keeps at least these
+    DockedPanel* m_Dock = nullptr;
     bool m_Recreate = false;
     bool m_Relayout = false;
     bool m_Active = false;

@@ -77,6 +77,7 @@ long PeloraApp::Initialize3DEnvironment()
         m_Device->present();
     }
 
+    applyPresentTarget();
     long hr = InitDeviceObjects();
     if (hr != 0) {
         m_Log->log(10, 0, false, "iev ERROR 2: hr = %lx\n", hex(hr));
@@ -91,6 +92,33 @@ long PeloraApp::Initialize3DEnvironment()
     }
     m_Log->log(10, 0, false, "iev ok: hr = %lx\n", hex(hr));
     return 0;
+}
+
+void PeloraApp::applyPresentTarget()
+{
+    if (!m_Device) {
+        return;
+    }
+    const bool margins = m_Margins.left || m_Margins.right || m_Margins.top || m_Margins.bottom;
+    if (m_FullScreen || !margins) {
+        m_Device->setPresentTarget({});
+        return;
+    }
+    const platform::window::Area draw = m_Window->drawArea();
+    Device::PresentTarget target;
+    target.area = {draw.left, draw.top, draw.left + draw.width, draw.top + draw.height};
+    target.overlay = [this](int width, int height) {
+        if (m_UiHost) {
+            m_UiHost->drawWindowLayer(width, height);
+        }
+        // With a panel beside the picture a capture is of the whole window, as it is shown.
+        if (!m_PendingCapture.empty() && m_Device) {
+            int w = 0, h = 0;
+            const std::vector<uint32_t> pixels = m_Device->readWindowPixels(w, h);
+            writeCapture(pixels, w, h);
+        }
+    };
+    m_Device->setPresentTarget(std::move(target));
 }
 
 void PeloraApp::Cleanup3DEnvironment()

@@ -144,15 +144,20 @@ float _Course::ClampDistance(float distance) const
     return std::min(distance, GetEndDistance() - 10.0f);
 }
 
-bool _Course::PositionAt(float distance, int cursor, CoursePosition& out)
+float _Course::QueryDistance(float distance, float end) const
 {
-    const float end = GetEndDistance();
     if (m_Closed) {
         if (end > 0.0f)
             distance = distance < 0.0f ? distance + end : std::fmod(distance, end);
     } else if (distance > end - 10.0f) {
         distance = end - 10.0f;
     }
+    return distance;
+}
+
+bool _Course::PositionAt(float distance, int cursor, CoursePosition& out)
+{
+    distance = QueryDistance(distance, GetEndDistance());
 
     CourseLeg* local = nullptr;
     CourseLeg** slot = cursor >= 0 && cursor < kCursors ? &m_Cursors[cursor] : &local;
@@ -376,6 +381,9 @@ void widen(Vector3& lo, Vector3& hi, const CourseLeg* leg)
           std::max(hi.z, leg->m_BoundsMax.z)};
 }
 
+// The most cells of the grid either way from the origin.
+constexpr double kCellLimit = 536870912.0;
+
 } // namespace
 
 void _Course::BuildTerrainGrid(float s)
@@ -384,18 +392,41 @@ void _Course::BuildTerrainGrid(float s)
     m_CellSize = {s, 1.0f, s};
     for (CourseLeg* leg = m_First; leg; leg = leg->m_Next)
         widen(lo, hi, leg);
-    lo.x = static_cast<float>(truncToInt(lo.x / s) - 1) * s;
-    lo.z = static_cast<float>(truncToInt(lo.z / s) - 1) * s;
-    hi.x = static_cast<float>(truncToInt(hi.x / s) + 1) * s;
-    hi.z = static_cast<float>(truncToInt(hi.z / s) + 1) * s;
+    // Cell numbers are worked out in double and held to +-2^29, so that neither the edges nor
+    // the count between them can overflow an int: a road beyond what a course can hold (which
+    // the readers refuse) still gets a grid, clipped at that range.
+    auto edge = [s](float v, double step) {
+        const double cell = std::isfinite(v) ? std::trunc(static_cast<double>(v / s)) + step : 0.0;
+        return static_cast<float>(std::clamp(cell, -kCellLimit, kCellLimit) * s);
+    };
+    auto count = [s](float from, float to) {
+        const double cells = std::trunc((static_cast<double>(to) - from + s) / s);
+        return static_cast<int>(std::clamp(cells, 1.0, 2.0 * kCellLimit + 1.0));
+    };
+    lo.x = edge(lo.x, -1.0);
+    lo.z = edge(lo.z, -1.0);
+    hi.x = edge(hi.x, 1.0);
+    hi.z = edge(hi.z, 1.0);
     m_GridMin = lo;
     m_GridMax = hi;
     if (!m_First) {
         m_Columns = m_Rows = 1;
         return;
     }
-    m_Columns = std::max(1, truncToInt((hi.x - lo.x + s) / s));
-    m_Rows = std::max(1, truncToInt((hi.z - lo.z + s) / s));
+    m_Columns = count(lo.x, hi.x);
+    m_Rows = count(lo.z, hi.z);
+}
+
+bool _Course::WithinReach() const
+{
+    auto near = [](float v) { return std::fabs(v) <= kFarthestPoint; };
+    auto low = [](float y) { return std::fabs(y) <= kHighestPoint; };
+    for (const CourseLeg* leg = m_First; leg; leg = leg->m_Next) {
+        if (!near(leg->m_BoundsMin.x) || !near(leg->m_BoundsMax.x) || !near(leg->m_BoundsMin.z) ||
+            !near(leg->m_BoundsMax.z) || !low(leg->m_MinElevation) || !low(leg->m_MaxElevation))
+            return false;
+    }
+    return true;
 }
 
 void _Course::SetTerrainExtents(float s, float margin)

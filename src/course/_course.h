@@ -115,6 +115,13 @@ class _Course : public RiderCourse, public LandscapeScenery, public TerrainCours
 public:
     static constexpr int kCursors = 12;
     static constexpr float kMaxClosingLeg = 2000.0f;
+    // What a course can hold: no grade steeper than 1000 % (a fraction of 10) either way, no
+    // point of the road farther than 10,000 km from the start across the ground, and no height
+    // beyond what such grades reach over such a distance. Courses beyond are refused when read
+    // or imported and are not saved.
+    static constexpr float kSteepestGrade = 10.0f;
+    static constexpr float kFarthestPoint = 1.0e7f;
+    static constexpr float kHighestPoint = kFarthestPoint * kSteepestGrade;
 
     explicit _Course(bool metricDump = false);
     virtual ~_Course();
@@ -169,6 +176,8 @@ public:
     CourseLeg* FinishLeg() const { return m_FinishLeg; }
     CourseLeg* CurrentLeg() const { return m_CurrentLeg; }
     float GetStartFrom() const { return m_StartFrom; }
+    // Where the ride starts, metres into the course (stored with the course).
+    void SetStartFrom(float metres) { m_StartFrom = metres; }
 
     // ---- Editing (all at the end of the course).
     const LegEditInfo& GetLastLegInfo(bool force);
@@ -196,10 +205,20 @@ public:
     // save leaves the previous file as it was. False (after a box) when the file cannot be created,
     // or when a write failed.
     bool Save(const char* name, int slot);
+    // The bytes Save writes for the name and slot; false when the course holds what a course
+    // file cannot (see Storable) or a write failed.
+    bool SaveToMemory(const char* name, int slot, std::string& bytes);
+    // Every value of the course is one its reader takes back: it has legs, and every leg and
+    // point lies within what a course can hold.
+    bool Storable() const;
     // Reads a course or performance file. False with Message() set when the file cannot be opened
-    // (the course keeps its legs), or when it is damaged or of an unknown version (what was read
-    // stays; the course is always left rideable).
+    // (the course keeps its legs), or when it is damaged, cut short, without legs, of an unknown
+    // version or holds what a course cannot (what was read stays; the course is always left
+    // rideable). A course that reads is Storable().
     bool Load(const char* name);
+    // Reads a course or performance file held in memory as Load reads one from disk; the name
+    // stands for the file's path.
+    bool LoadFromMemory(const char* name, std::string contents);
     // Version 7 and a first section tag that a plain body never starts with.
     static bool IsBodyEnciphered(const char* path);
     // Passes the file's body through the data-file cipher in place (enciphers and deciphers).
@@ -226,6 +245,8 @@ public:
     void SetCurrentRider(const RiderData* rider) { m_CurrentRider = rider; }
 
     int GetVersion() const override { return m_Version; }
+    // The units flag the course was made with (metric dump; the ride's course is made without).
+    bool MetricDump() const { return m_MetricDump; }
     const std::string& FileName() const { return m_FileName; }
     const std::string& LoadedPath() const { return m_LoadedPath; }
     const std::string& LoadedFolder() const { return m_LoadedFolder; }
@@ -240,6 +261,9 @@ public:
     void BuildTerrainGrid(float cellSize);
     void SetTerrainExtents(float cellSize, float margin);
     void CellOf(float x, float z, int* column, int* row) const;
+    // Every leg's road lies within kFarthestPoint of the start across the ground and within
+    // kHighestPoint in height.
+    bool WithinReach() const;
     void FreeTerrain();
     Vector3 GridMin() const { return m_GridMin; }
     Vector3 GridMax() const { return m_GridMax; }
@@ -363,8 +387,12 @@ private:
     bool CloseLoopAttempt(CourseLeg* g, CourseLeg* startLeg, bool doIt);
     float EndElevationWithGrade(CourseLeg* from, CourseLeg* flat, float grade, bool* limited);
     void ResetStats();
+    // Where a query for the distance looks: on a loop within one lap, on an open course no
+    // closer than 10 m to the end of the road (at `end`, GetEndDistance()).
+    float QueryDistance(float distance, float end) const;
 
     // File reading and writing (_course_file.cpp).
+    bool ReadContents(const std::string& given, std::string& contents);
     bool ReadSections(std::FILE* file);
     bool ReadLegacy(std::FILE* file);
     bool ReadLegs(SecFile& reader);

@@ -23,6 +23,9 @@ namespace {
 
 // A row longer than this is not a leg of any ride; its geometry would not fit in memory.
 constexpr double kLongestImportedLeg = 1.0e6;
+// Room the lead-in, the finish and its run-out take beyond the rows, so that no imported road
+// runs beyond what a course can hold.
+constexpr double kLeadInAndOut = 1000.0;
 
 enum class Section { None, Header, Data };
 
@@ -59,17 +62,19 @@ bool _Course::ImportCrs(const char* path)
     if (!path || !platform::sys::readFile(platform::sys::resolvePath(path), contents))
         return false;
 
-    Clear();
-    SetName(path);
+    // The rows first: a value no course can hold refuses the whole file, naming its line, before
+    // the course is touched.
+    struct Row {
+        float length; // metres
+        float grade;  // fraction
+    };
+    std::vector<Row> rows;
     bool miles = false;
-    Tidy();
-    float h = 0.0f;   // heading, degrees
-    float b = 100.0f; // straight road still to come, metres
-    float k = 0.0f;   // curvature, degrees per metre
-    platform::sys::seedRandom(platform::sys::nowMs());
-
+    double total = 0.0;
     Section section = Section::None;
+    size_t lineNumber = 0;
     for (const std::string& raw : crstext::splitLines(contents)) {
+        ++lineNumber;
         std::string_view line = raw;
         line = crstext::trimSpaces(line.substr(0, line.find(';')));
         if (crstext::equalsNoCase(line, "[COURSE HEADER]")) {
@@ -98,11 +103,32 @@ bool _Course::ImportCrs(const char* path)
         if (tokens.size() < 2)
             continue;
         const double length = leadingFloat(tokens[0]) * (miles ? 1609.34 : 1000.0);
-        const double gradePercent = leadingFloat(tokens[1]);
-        if (!std::isfinite(length) || std::fabs(length) > kLongestImportedLeg || !std::isfinite(gradePercent))
-            continue;
-        const float c = static_cast<float>(length);
-        const float grade = static_cast<float>(gradePercent / 100.0);
+        const double grade = leadingFloat(tokens[1]) / 100.0;
+        const char* fault = nullptr;
+        if (!(std::fabs(length) <= kLongestImportedLeg))
+            fault = "a leg longer than 1000 km";
+        else if (!(std::fabs(grade) <= kSteepestGrade))
+            fault = "a grade steeper than 1000 %";
+        else if (length > 0.1 && (total += length) > kFarthestPoint - kLeadInAndOut)
+            fault = "a course longer than 10000 km";
+        if (fault) {
+            m_Message = "Cannot read \"" + std::string(path) + "\": line " + std::to_string(lineNumber) + ": " + fault + ".";
+            return false;
+        }
+        rows.push_back({static_cast<float>(length), static_cast<float>(grade)});
+    }
+
+    Clear();
+    SetName(path);
+    Tidy();
+    float h = 0.0f;   // heading, degrees
+    float b = 100.0f; // straight road still to come, metres
+    float k = 0.0f;   // curvature, degrees per metre
+    platform::sys::seedRandom(platform::sys::nowMs());
+
+    for (const Row& row : rows) {
+        const float c = row.length;
+        const float grade = row.grade;
 
         if (c * 0.000621371f > 5.0f && !m_SizeWarned) {
             m_SizeWarned = true;

@@ -570,10 +570,21 @@ void _Course::CalcStats()
     s.maxGrade = -FLT_MAX;
     float gradeSum = 0.0f, positiveSum = 0.0f, windSum = 0.0f;
     int positives = 0;
+    // Each sample is what a position query answers at its distance. The walk keeps a leg of its
+    // own from sample to sample and takes the grade and the wind alone: headings and points would
+    // only cost time on every edit.
+    const float end = GetEndDistance();
+    const CourseLeg* leg = m_First;
     for (int k = 0; k < 1000; ++k) {
-        CoursePosition at;
-        PositionAt(static_cast<float>(k) * length / 1000.0f, 0, at);
-        const float grade = at.grade * 100.0f;
+        const float distance = QueryDistance(static_cast<float>(k) * length / 1000.0f, end);
+        while (distance >= leg->GetEndDistance() && leg->m_Next)
+            leg = leg->m_Next;
+        while (distance < leg->m_StartDistance && leg->m_Prev)
+            leg = leg->m_Prev;
+        // Beyond the ends of the list a query holds the distance at the end it passed.
+        const float start = leg->m_StartDistance, legEnd = leg->GetEndDistance();
+        const float along = distance < start ? 0.0f : distance >= legEnd ? legEnd - 0.01f - start : distance - start;
+        const float grade = leg->ProfileAt(along).grade * 100.0f;
         s.minGrade = std::min(s.minGrade, grade);
         s.maxGrade = std::max(s.maxGrade, grade);
         gradeSum += grade;
@@ -581,7 +592,7 @@ void _Course::CalcStats()
             positiveSum += grade;
             ++positives;
         }
-        windSum += at.prevWind;
+        windSum += leg->m_PrevWind;
     }
     s.meanGrade = gradeSum / 1000.0f;
     s.meanPositiveGrade = positives ? positiveSum / static_cast<float>(positives) : 0.0f;

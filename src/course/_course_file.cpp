@@ -79,6 +79,25 @@ bool finite(std::initializer_list<float> values)
     return true;
 }
 
+// The values of a leg record that a course can hold; the writer stores no other and the reader
+// takes no other.
+bool legFits(int32_t kind, float length, float grade, float bend, float start)
+{
+    return kind >= 0 && kind < MAX_TYPE && finite({length, grade, bend, start}) && length > 0.0f &&
+           length <= kLongestLeg && std::fabs(grade) <= _Course::kSteepestGrade && std::fabs(bend) <= kLargestBend &&
+           std::fabs(start) <= _Course::kFarthestPoint;
+}
+
+// Whether a leg of the length still fits after the last one: the legs of a course together run
+// no farther than a course can reach, which also bounds what their division points take.
+bool roomAfter(const CourseLeg* last, float start, float length)
+{
+    return (last ? last->GetEndDistance() : start) + length <= _Course::kFarthestPoint;
+}
+
+bool withinReach(float value) { return std::fabs(value) <= _Course::kFarthestPoint; }
+bool withinHeight(float value) { return std::fabs(value) <= _Course::kHighestPoint; }
+
 // Little-endian values through the section reader.
 bool readInt(SecFile& in, int32_t& value)
 {
@@ -98,12 +117,9 @@ bool readFloat(SecFile& in, float& value)
     return true;
 }
 
-// Bytes of the current section not yet read.
-int64_t leftInSection(SecFile& in, std::FILE* file)
-{
-    const SectionHeader& s = in.Current();
-    return int64_t{s.payloadStart} + s.length - std::ftell(file);
-}
+// Bytes of the current section not yet read, never more than the file really holds: a count
+// read from the file is checked against them before anything is allocated for it.
+int64_t leftInSection(SecFile& in, std::FILE*) { return in.BytesLeft(); }
 
 // A count of records of `size` bytes that must fit in what is left of the section.
 bool countFits(int32_t count, int64_t size, int64_t left) { return count >= 0 && count * size <= left; }
@@ -297,7 +313,6 @@ bool _Course::Save(const char* name, int slot)
     if (!platform::sys::isDirectory(perfFolder))
         platform::sys::makeDirectory(perfFolder);
 
-    const bool performanceFile = isPerformanceName(given);
     std::string spelled;
     resolveCoursePath(given, spelled);
     const std::string path = platform::sys::resolvePath(spelled);
@@ -310,17 +325,59 @@ bool _Course::Save(const char* name, int slot)
 
     // The file is made in memory and replaces the old one in one step (a temporary file beside
     // it, then a rename), so a failed save never leaves half a file or loses the previous one.
+    std::string bytes;
+    if (!SaveToMemory(given.c_str(), slot, bytes))
+        return false;
+    if (!platform::sys::writeFileAtomic(path, bytes))
+        return cannotOpen();
+    Trace("\t\t\t_Course::Save: 8, size = %ld\n", static_cast<long>(platform::sys::fileSize(path)));
+    return true;
+}
+
+bool _Course::Storable() const
+{
+    if (!m_First || !std::isfinite(m_StartFrom) || !(GetEndDistance() <= kFarthestPoint))
+        return false;
+    for (const CourseLeg* leg = m_First; leg; leg = leg->m_Next) {
+        if (!legFits(leg->m_Kind, leg->m_Length, leg->m_Grade, leg->m_Bend, std::min(leg->m_StartDistance, 0.0f)) ||
+            !std::isfinite(leg->m_Wind))
+            return false;
+        const Vector3& p = leg->m_StartPoint;
+        if ((leg->m_Flags & LEG_KEEP_START_POINT) && !(withinReach(p.x) && withinHeight(p.y) && withinReach(p.z)))
+            return false;
+        if (leg->m_Flags & LEG_KEEP_PROFILE) {
+            const size_t n = std::min(leg->m_Elevation.size(), leg->m_GradeAt.size());
+            if (n < 2)
+                return false;
+            for (size_t i = 0; i < n; ++i)
+                if (!withinHeight(leg->m_Elevation[i]) || !(std::fabs(leg->m_GradeAt[i]) <= kSteepestGrade))
+                    return false;
+        }
+    }
+    return WithinReach();
+}
+
+bool _Course::SaveToMemory(const char* name, int slot, std::string& bytes)
+{
+    const std::string given = name ? name : "";
+    bytes.clear();
+    // What the reader would refuse is not written: a save never replaces a good file with one
+    // that cannot be read back.
+    if (!Storable())
+        return false;
+    const bool performanceFile = isPerformanceName(given);
     char* buffer = nullptr;
     size_t size = 0;
     FilePtr file(open_memstream(&buffer, &size), std::fclose);
     std::unique_ptr<char, void (*)(void*)> bufferOwner(nullptr, std::free);
     if (!file)
-        return cannotOpen();
+        return false;
     Trace("\t\t\t_Course::Save: 2\n");
 
     const std::string name_only(fileNameOf(given));
-    const bool lastCourse = textEquals(name_only.c_str(), "Lastcrs.3dc");
-    const bool lastPerf = textEquals(name_only.c_str(), "LASTPERF.3DP");
+    // The two working files keep the course's name, whatever case they are spelled in.
+    const bool lastCourse = compareNoCase(name_only.c_str(), "Lastcrs.3dc") == 0;
+    const bool lastPerf = compareNoCase(name_only.c_str(), "LASTPERF.3DP") == 0;
     if (m_HasName && (m_Name.empty() || !performanceFile) && !lastCourse && !lastPerf)
         SetName(given.c_str());
 
@@ -351,9 +408,7 @@ bool _Course::Save(const char* name, int slot)
         crf.SetDefaultKey();
         crf.Crypt(buffer + 4, size - 4);
     }
-    if (!platform::sys::writeFileAtomic(path, std::string_view(buffer, size)))
-        return cannotOpen();
-    Trace("\t\t\t_Course::Save: 8, size = %ld\n", static_cast<long>(platform::sys::fileSize(path)));
+    bytes.assign(buffer, size);
     return true;
 }
 
@@ -510,7 +565,20 @@ bool _Course::Load(const char* name)
         m_Message = formatString("Cannot open \"%s\".", m_LoadedPath.c_str());
         return false;
     }
+    return ReadContents(given, contents);
+}
 
+bool _Course::LoadFromMemory(const char* name, std::string contents)
+{
+    ClearPerf(-1);
+    const std::string given = name ? name : "";
+    m_LoadedPath = given;
+    m_LoadedFolder = folderOf(given);
+    return ReadContents(given, contents);
+}
+
+bool _Course::ReadContents(const std::string& given, std::string& contents)
+{
     Clear();
     m_Version = 0;
     SetName(given.c_str());
@@ -520,14 +588,16 @@ bool _Course::Load(const char* name)
     bool knownVersion = true;
     if (contents.size() >= 4) {
         m_Version = static_cast<int32_t>(le::read<uint32_t>(reinterpret_cast<const uint8_t*>(contents.data())));
+        // A version no file of ours carries is the file's fault, not the program's: it is
+        // refused like any other damaged file.
         if (m_Version < 0)
-            throw fatalError("_course", 1693, formatString("version error: %ld", static_cast<long>(m_Version)).c_str());
-        if (m_Version == kEncipheredVersion && contents.size() >= 8 && !plainFirstTag(contents.data() + 4)) {
+            knownVersion = false;
+        else if (m_Version == kEncipheredVersion && contents.size() >= 8 && !plainFirstTag(contents.data() + 4)) {
             CRF crf(false);
             crf.SetDefaultKey();
             crf.Crypt(contents.data() + 4, contents.size() - 4);
         }
-        FilePtr file(fmemopen(contents.data(), contents.size(), "rb"), std::fclose);
+        FilePtr file(knownVersion ? fmemopen(contents.data(), contents.size(), "rb") : nullptr, std::fclose);
         if (file) {
             if (m_Version <= 4) {
                 read = ReadLegacy(file.get());
@@ -548,15 +618,27 @@ bool _Course::Load(const char* name)
                                  : formatString("Unknown version %d of \"%s\".", static_cast<int>(m_Version), path);
     }
 
+    // Tidy rebuilds every leg; once more only when it then took legs out (overrun legs, which
+    // may stand anywhere in a damaged file): building a built leg again changes nothing.
     FindStartFinish();
+    bool overrun = false;
+    for (CourseLeg* leg = m_First; leg && !overrun; leg = leg->m_Next)
+        overrun = leg->m_SegmentType == SEGMENT_OVERRUN;
     Tidy();
-    RebuildLegs();
+    if (overrun)
+        RebuildLegs();
     if (read && m_Closed && (m_Version == 6 || m_Version == kEncipheredVersion)) {
         // The closing legs are worked out anew by this program's rules; the ride read stays.
         g_keepPerfSlots = true;
         UndoLastLeg();
         CloseLoop(true, false);
         g_keepPerfSlots = false;
+    }
+    // A road that runs beyond what a course can hold is refused, so that every course read can
+    // be saved again; what was read stays, its grid held within bounds.
+    if (read && !Storable()) {
+        read = false;
+        m_Message = formatString("Cannot read \"%s\".", m_LoadedPath.c_str());
     }
     CalcStats();
     return read;
@@ -673,7 +755,8 @@ bool _Course::ReadSections(std::FILE* file)
         perf.gearing = std::move(gearing);
     if (!perf.points.empty() && calories.size() == perf.points.size())
         perf.calories = std::move(calories);
-    return sound && in.Errors() == 0;
+    // Every course and performance file holds its legs: a file without them was cut short.
+    return sound && in.Errors() == 0 && m_First != nullptr;
 }
 
 bool _Course::ReadPerf(SecFile& in)
@@ -685,7 +768,7 @@ bool _Course::ReadPerf(SecFile& in)
     if (!in.Read(head, sizeof head))
         return false;
     const PerfHeader header = PerfHeader::Decode(head);
-    const int64_t room = (length - static_cast<int64_t>(PerfHeader::kSize)) / static_cast<int64_t>(PerfPoint::kSize);
+    const int64_t room = in.BytesLeft() / static_cast<int64_t>(PerfPoint::kSize);
     if (!header.HasSamples() || header.pointCount < 0 || header.pointCount > room)
         return true; // an unknown format, or more samples than the section holds: the slot stays empty
 
@@ -739,8 +822,7 @@ bool _Course::ReadLeg(SecFile& in)
     const float bend = le::read<float>(b + 12);
     const int32_t segmentType = le::read<int32_t>(b + 16);
     const float start = le::read<float>(b + 20);
-    if (kind < 0 || kind >= MAX_TYPE || !finite({length, grade, bend, start}) || !(length > 0.0f) ||
-        length > kLongestLeg || std::fabs(bend) > kLargestBend)
+    if (!legFits(kind, length, grade, bend, start) || !roomAfter(m_Last, start, length))
         return false;
     if (kind == FINISH && segmentType == SEGMENT_ROAD)
         kind = CURVE;
@@ -756,7 +838,8 @@ bool _Course::ReadLeg(SecFile& in)
         return false;
     if (flags & LEG_KEEP_START_POINT) {
         Vector3 p;
-        if (!readFloat(in, p.x) || !readFloat(in, p.y) || !readFloat(in, p.z) || !finite({p.x, p.y, p.z}))
+        if (!readFloat(in, p.x) || !readFloat(in, p.y) || !readFloat(in, p.z) ||
+            !(withinReach(p.x) && withinHeight(p.y) && withinReach(p.z)))
             return false;
         leg->m_StartPoint = p;
     }
@@ -764,14 +847,13 @@ bool _Course::ReadLeg(SecFile& in)
         int32_t n = 0;
         if (!readInt(in, n))
             return false;
-        const SectionHeader& s = in.Current();
         // What is left of the record must hold the n pairs and the reserved value.
-        const int64_t consumed = 24 + 4 + ((flags & LEG_KEEP_START_POINT) ? 12 : 0) + 4;
-        if (n < 2 || int64_t{n} * 8 + 4 > int64_t{s.length} - consumed)
+        if (n < 2 || int64_t{n} * 8 + 4 > in.BytesLeft())
             return false;
         std::vector<float> elevation(static_cast<size_t>(n)), gradeAt(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i) {
-            if (!readFloat(in, elevation[i]) || !readFloat(in, gradeAt[i]) || !finite({elevation[i], gradeAt[i]}))
+            if (!readFloat(in, elevation[i]) || !readFloat(in, gradeAt[i]) || !withinHeight(elevation[i]) ||
+                !(std::fabs(gradeAt[i]) <= kSteepestGrade))
                 return false;
         }
         leg->m_Elevation = std::move(elevation);
@@ -809,8 +891,7 @@ bool _Course::ReadLegacy(std::FILE* f)
             return false;
         const float grade = gradePercent / 100.0f;
         const float bend = b * -572.965f;
-        if (!finite({length, grade, bend}) || !(length > 0.0f) || length > kLongestLeg ||
-            std::fabs(bend) > kLargestBend)
+        if (!legFits(STREIGHT, length, grade, bend, 0.0f) || !roomAfter(m_Last, 0.0f, length))
             return false;
         lastGrade = grade;
         lastBend = bend;

@@ -123,8 +123,8 @@ void CourseLeg::Build()
     if (!(m_Flags & LEG_KEEP_PROFILE) || m_Elevation.size() != static_cast<size_t>(n) ||
         m_GradeAt.size() != static_cast<size_t>(n)) {
         m_Flags &= ~LEG_KEEP_PROFILE;
-        m_Elevation.assign(n, 0.0f);
-        m_GradeAt.assign(n, 0.0f);
+        m_Elevation.resize(n); // every point is set by the ramp below
+        m_GradeAt.resize(n);
     }
     m_Divisions = n;
 
@@ -150,18 +150,24 @@ void CourseLeg::Build()
     // The grade ramps from the leg before toward this leg's grade, (n - 1) / n of the way by the
     // last division point.
     if (!(m_Flags & LEG_KEEP_PROFILE)) {
+        // In locals: a long leg has up to a hundred thousand points.
         float y = m_StartPoint.y;
         float g = m_PrevGrade;
         const float step = gradeChange / static_cast<float>(n);
-        m_MinElevation = m_MaxElevation = y;
+        const float division = m_DivisionLength;
+        float lowest = y, highest = y;
+        float* elevation = m_Elevation.data();
+        float* gradeAt = m_GradeAt.data();
         for (int i = 0; i < n; ++i) {
-            m_Elevation[i] = y;
-            m_GradeAt[i] = g;
-            m_MinElevation = std::min(m_MinElevation, y);
-            m_MaxElevation = std::max(m_MaxElevation, y);
-            y += m_DivisionLength * g;
+            elevation[i] = y;
+            gradeAt[i] = g;
+            lowest = std::min(lowest, y);
+            highest = std::max(highest, y);
+            y += division * g;
             g += step;
         }
+        m_MinElevation = lowest;
+        m_MaxElevation = highest;
     } else {
         m_MinElevation = m_MaxElevation = m_StartPoint.y;
         for (int i = 1; i < n; ++i) {
@@ -240,27 +246,15 @@ bool CourseLeg::PositionAt(CourseLeg** cursor, float distance, CoursePosition& o
     }
 
     const float d = distance - m_StartDistance;
+    const Profile profile = ProfileAt(d);
+    const float y = profile.height;
+    out.grade = profile.grade;
     const float f = m_Length < 0.0001f ? 0.0f : d / m_Length;
     const float h = m_BendRad == 0.0f ? m_StartHeading : m_StartHeading + m_BendRad * f;
     const float sinH = std::sin(h);
     const float cosH = std::cos(h);
     out.heading = h;
     out.side = {cosH, 0.0f, -sinH};
-
-    // The division point at or before the distance, held inside the leg's points.
-    const int last = m_Divisions - 1;
-    const float q = m_DivisionLength < 0.0001f ? 0.0f : d / m_DivisionLength;
-    const int e = q >= static_cast<float>(last) ? last : (q > 0.0f ? static_cast<int>(q) : 0);
-    float y;
-    if (e < last) {
-        const float r = m_DivisionLength < 0.0001f ? 0.0f : (d - static_cast<float>(e) * m_DivisionLength) / m_DivisionLength;
-        y = m_Elevation[e] + r * (m_Elevation[e + 1] - m_Elevation[e]);
-        out.grade = m_GradeAt[e] + r * (m_GradeAt[e + 1] - m_GradeAt[e]);
-    } else {
-        out.grade = m_GradeAt[e];
-        y = m_Elevation[e] + out.grade * (d - m_Length);
-    }
-
     if (m_BendRad == 0.0f)
         out.point = {m_StartPoint.x + d * sinH, y, m_StartPoint.z + d * cosH};
     else

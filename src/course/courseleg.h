@@ -94,6 +94,13 @@ public:
     // and answers false; at the ends of the list the cursor is emptied and the distance held at
     // the end. Without a cursor the distance is used as it is.
     bool PositionAt(CourseLeg** cursor, float distance, CoursePosition& out) const;
+    // The height and the grade of the road `along` metres into the leg, as PositionAt answers
+    // them.
+    struct Profile {
+        float height;
+        float grade;
+    };
+    Profile ProfileAt(float along) const;
 
     bool SetBend(float bendDegrees, float length);
     bool SetGrade(float grade);
@@ -203,3 +210,17 @@ private:
     CourseLeg* m_Prev = nullptr;
     bool m_Linked = false;
 };
+
+// Inline: the course statistics ask it a thousand times on every edit.
+inline CourseLeg::Profile CourseLeg::ProfileAt(float along) const
+{
+    // The division point at or before the distance, held inside the leg's points.
+    const int last = m_Divisions - 1;
+    const float q = m_DivisionLength < 0.0001f ? 0.0f : along / m_DivisionLength;
+    const int e = q >= static_cast<float>(last) ? last : (q > 0.0f ? static_cast<int>(q) : 0);
+    if (e < last) {
+        const float r = m_DivisionLength < 0.0001f ? 0.0f : (along - static_cast<float>(e) * m_DivisionLength) / m_DivisionLength;
+        return {m_Elevation[e] + r * (m_Elevation[e + 1] - m_Elevation[e]), m_GradeAt[e] + r * (m_GradeAt[e + 1] - m_GradeAt[e])};
+    }
+    return {m_Elevation[e] + m_GradeAt[e] * (along - m_Length), m_GradeAt[e]};
+}

@@ -125,23 +125,29 @@ bool viewCourse(const std::string& path, const CourseViewerOptions& options)
     return true;
 }
 
-bool viewCourse(_Course& course, const CourseViewerOptions& options)
+bool withTemporaryCourseFile(_Course& course, const std::function<bool(const std::string& path)>& show)
 {
-    const std::string& loaded = course.LoadedPath();
-    if (!loaded.empty() && platform::sys::fileExists(loaded))
-        return viewCourse(loaded, options);
     const std::string folder = g_coursesDir.empty() ? platform::sys::resolvePath("Courses") : g_coursesDir;
-    platform::sys::makeDirectory(folder);
-    const std::string temporary = platform::sys::joinPath(folder, "mlp949.1wz");
+    platform::sys::makeDirectory(platform::sys::resolvePath(folder));
+    // Not a ".3dc": the file never shows among the courses while it exists.
+    const std::string temporary = platform::sys::createUniqueFile(folder, "view-", ".1wz");
+    if (temporary.empty())
+        return false;
     // Saving names the course after the file; the course keeps the name it had.
     const std::string name = course.Name();
     const bool hadName = course.HasName();
     const bool saved = course.Save(temporary.c_str(), -1);
     if (hadName)
         course.SetName(name.c_str());
-    if (!saved)
-        return false;
-    const bool shown = viewCourse(temporary, options);
+    const bool shown = saved && show(temporary);
     platform::sys::removeFile(temporary);
     return shown;
+}
+
+bool viewCourse(_Course& course, const CourseViewerOptions& options)
+{
+    const std::string& loaded = course.LoadedPath();
+    if (!loaded.empty() && platform::sys::fileExists(loaded))
+        return viewCourse(loaded, options);
+    return withTemporaryCourseFile(course, [&options](const std::string& path) { return viewCourse(path, options); });
 }

@@ -9,6 +9,7 @@
 #include "course/filerequest.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,11 @@ private:
 // window is closed. False when it could not be shown (after a box saying why; nothing is said
 // when the user cancelled).
 bool viewCourse(const std::string& path, const CourseViewerOptions& options = {});
-// The editor's course: the file it was loaded from. A course with no file is first saved as
-// "mlp949.1wz" in the courses folder, shown, and the file removed again.
+// Saves the course as it stands to a new file of a name of its own in the courses folder (one that
+// no other file has, so nothing there is overwritten and two viewers never share one), hands the
+// file's path to `show` and removes the file again, whatever `show` did. The course keeps its
+// name. False when the file cannot be made or written, else what `show` returned.
+bool withTemporaryCourseFile(_Course& course, const std::function<bool(const std::string& path)>& show);
+// The editor's course: the file it was loaded from, when it has one that still exists; any other
+// course is shown through a temporary file (withTemporaryCourseFile).
 bool viewCourse(_Course& course, const CourseViewerOptions& options = {});

@@ -94,6 +94,15 @@ void Logger::close()
     m_closed = true;
 }
 
+RepeatedEntry::Write RepeatedEntry::Next()
+{
+    ++m_count;
+    if (m_count <= kFullEntries) return Write::Full;
+    if (m_count < m_nextCount) return Write::Nothing;
+    m_nextCount *= 10;
+    return Write::Count;
+}
+
 void Logger::flush()
 {
     if (m_file) std::fflush(m_file);

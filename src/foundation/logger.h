@@ -64,6 +64,25 @@ private:
     std::FILE* m_file = nullptr;
 };
 
+// A log entry that outside input can repeat without end (a trainer sending garbage 200 times a
+// second) is bounded: the first kFullEntries occurrences are written in full, after that only a
+// count, at the 100th occurrence and every tenfold after (1,000th, 10,000th, ...), so the log
+// grows with the number of digits of the count, not with the count.
+class RepeatedEntry {
+public:
+    static constexpr uint64_t kFullEntries = 10;
+    enum class Write { Full, Count, Nothing };
+
+    // Counts one occurrence and says what of it to write.
+    Write Next();
+    // Occurrences counted so far.
+    uint64_t Count() const { return m_count; }
+
+private:
+    uint64_t m_count = 0;
+    uint64_t m_nextCount = 100;
+};
+
 // The address shown in the "Fatal Error" box for reports to be sent to.
 inline constexpr const char* kSupportContact = "support@dynavor.example";
 

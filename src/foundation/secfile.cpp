@@ -121,6 +121,13 @@ bool SecFileWrite::EndSection()
 
 SecFile::SecFile(FILE* file) : m_file(file)
 {
+    // The file's real size bounds every section: a length may claim more than the file holds.
+    const long start = std::ftell(m_file);
+    const bool measured = start >= 0 && std::fseek(m_file, 0, SEEK_END) == 0;
+    const long end = measured ? std::ftell(m_file) : -1;
+    if (!measured || end < 0 || std::fseek(m_file, start, SEEK_SET) != 0)
+        ++m_errors;
+    m_fileEnd = std::min<int64_t>(std::max<long>(end, 0), kLargestOffset);
     ReadHeader();
 }
 
@@ -147,18 +154,21 @@ bool SecFile::ReadHeader()
     }
 
     unsigned char bytes[kHeaderSize];
-    if (std::fread(bytes, 1, kHeaderSize, m_file) != kHeaderSize) {
-        m_endOfFile = true; // the end of the sequence, not an error
-        return true;
+    const size_t got = std::fread(bytes, 1, kHeaderSize, m_file);
+    if (got != kHeaderSize) {
+        m_endOfFile = true;
+        if (got == 0) return true; // the end of the sequence, not an error
+        ++m_errors; // a file cut short inside a header
+        return false;
     }
 
     const int32_t length = platform::sys::le::read<int32_t>(bytes + 4);
     const int64_t payloadStart = int64_t{headerStart} + kHeaderSize;
     const int64_t end = payloadStart + length;
-    // A damaged or hostile length must not send the reader backwards, past the largest offset or
-    // out of the section that encloses it: the read fails instead.
+    // A damaged or hostile length must not send the reader backwards, past the largest offset,
+    // out of the section that encloses it or past the end of the file: the read fails instead.
     const bool outsideParent = !m_parents.empty() && end > endOf(m_parents.back());
-    if (length < 0 || end > kLargestOffset || outsideParent) {
+    if (length < 0 || end > kLargestOffset || outsideParent || end > m_fileEnd) {
         ++m_errors;
         return false;
     }
@@ -200,6 +210,14 @@ bool SecFile::ReadString(char* buffer, size_t capacity)
     std::memcpy(buffer, text, kept);
     buffer[kept] = '\0';
     return true;
+}
+
+int64_t SecFile::BytesLeft() const
+{
+    if (m_errors) return 0;
+    const long position = std::ftell(m_file);
+    if (position < 0) return 0;
+    return std::max<int64_t>(0, std::min(endOf(m_current), m_fileEnd) - position);
 }
 
 bool SecFile::NextSection()

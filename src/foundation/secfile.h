@@ -61,9 +61,10 @@ public:
     explicit SecFile(FILE* file);
     virtual ~SecFile() = default;
 
-    // Reads the header at the stream position into the current section. A header cut short by
-    // the end of the file sets AtEnd() (not an error). A length that is negative, runs past the
-    // largest file offset or past the end of the enclosing section counts an error.
+    // Reads the header at the stream position into the current section. The end of the file where
+    // a header would start sets AtEnd() (not an error); a header cut short by the end of the file
+    // sets AtEnd() and counts an error. A length that is negative, runs past the largest file
+    // offset, past the end of the enclosing section or past the end of the file counts an error.
     bool ReadHeader();
     // The current tag equals the name blank-padded to four characters (case counts; characters
     // after the fourth are ignored). False after an error.
@@ -89,6 +90,10 @@ public:
     // been entered.
     bool LeaveSection();
 
+    // Bytes of the current section from the stream position on: what a count read there may
+    // cover. Never more than the file holds, 0 after an error.
+    int64_t BytesLeft() const;
+
     int Errors() const { return m_errors; }
     bool AtEnd() const { return m_endOfFile; }
     const SectionHeader& Current() const { return m_current; }
@@ -97,6 +102,7 @@ private:
     bool seek(int64_t position);
 
     FILE* m_file;
+    int64_t m_fileEnd = 0; // the size of the file, measured when the reader starts
     int m_errors = 0;
     bool m_endOfFile = false;
     SectionHeader m_current;

@@ -71,11 +71,8 @@ void writeSpeeds(std::FILE* out, const uint8_t* payload, size_t length)
     std::fprintf(out, "\naverage dt = %.2lf ms\n\n", count > 1 ? stepSum / static_cast<double>(count - 1) : 0.0);
 }
 
-const ChunkFileSummary* scan(const char* path, std::FILE* speeds)
+const ChunkFileSummary* scanContents(const char* path, std::string contents, std::FILE* speeds)
 {
-    std::string contents;
-    if (!path || !platform::sys::readFile(platform::sys::resolvePath(path), contents))
-        return nullptr;
     ChunkFileSummary& summary = g_chunkFileSummary;
     summary = ChunkFileSummary{};
     std::strncpy(summary.path, path, sizeof summary.path - 1);
@@ -115,6 +112,14 @@ const ChunkFileSummary* scan(const char* path, std::FILE* speeds)
     return &summary;
 }
 
+const ChunkFileSummary* scan(const char* path, std::FILE* speeds)
+{
+    std::string contents;
+    if (!path || !platform::sys::readFile(platform::sys::resolvePath(path), contents))
+        return nullptr;
+    return scanContents(path, std::move(contents), speeds);
+}
+
 } // namespace
 
 uint32_t tagValue(const char* tag)
@@ -126,6 +131,11 @@ uint32_t tagValue(const char* tag)
 }
 
 const ChunkFileSummary* scanChunkFile(const char* path) { return scan(path, nullptr); }
+
+const ChunkFileSummary* scanChunkContents(const char* path, std::string contents)
+{
+    return scanContents(path ? path : "", std::move(contents), nullptr);
+}
 
 const ChunkFileSummary* scanChunkFileSpeeds(const char* path)
 {

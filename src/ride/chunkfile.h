@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct ChunkFileSummary {
     uint32_t version;     // the leading version word
@@ -24,6 +25,8 @@ extern ChunkFileSummary g_chunkFileSummary;
 
 // The summary of the file, or null when it cannot be opened.
 const ChunkFileSummary* scanChunkFile(const char* path);
+// The same scan of a file's bytes held in memory; the path only names them in the summary.
+const ChunkFileSummary* scanChunkContents(const char* path, std::string contents);
 
 // The four characters as a little-endian word (first character in the lowest byte).
 uint32_t tagValue(const char* tag);

@@ -100,9 +100,22 @@ void dynavorDecoder::Decode(const DynavorPacket& p, int)
         DecodeMemory(p);
         return;
     default:
-        m_Log->write("error: packet format = %02x\n", p.format());
-        m_Log->dump(p.bytes, DynavorPacket::kSize);
-        m_Log->write("\n");
+        // A line of garbage would otherwise write a log entry for every packet, 200 a second.
+        switch (m_UnknownFormats.Next()) {
+        case RepeatedEntry::Write::Full:
+            m_Log->write("error: packet format = %02x\n", p.format());
+            m_Log->dump(p.bytes, DynavorPacket::kSize);
+            m_Log->write("\n");
+            if (m_UnknownFormats.Count() == RepeatedEntry::kFullEntries)
+                m_Log->write("error: further packets of unknown formats are counted, not logged\n");
+            break;
+        case RepeatedEntry::Write::Count:
+            m_Log->write("error: %llu packets of unknown formats so far\n",
+                         static_cast<unsigned long long>(m_UnknownFormats.Count()));
+            break;
+        case RepeatedEntry::Write::Nothing:
+            break;
+        }
         return;
     }
 }

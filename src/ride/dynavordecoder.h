@@ -6,6 +6,7 @@
 // the handlebar keys to the installed key callbacks. Word and memory packets are stored.
 
 #include "foundation/filters.h"
+#include "foundation/logger.h"
 #include "ride/decoder.h"
 
 #include <cstdint>
@@ -79,4 +80,5 @@ private:
     float m_SensorLevel = 0;
     double m_SensorStrength = 0;
     float m_WeightLb = 0;
+    RepeatedEntry m_UnknownFormats; // packets of unknown formats, logged bounded
 };

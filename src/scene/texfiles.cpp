@@ -155,16 +155,19 @@ std::optional<TgaImage> decodeTga(std::span<const uint8_t> file)
         return alpha << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
     };
 
+    // Room is made only for the pixels the bytes that are left can hold: a plain pixel takes its
+    // bytes, a run packet (a byte and a pixel) at most 128 pixels.
     std::vector<uint32_t> stored; // in file order
-    stored.reserve(count);
     if (type == 2) {
         if (file.size() - offset < count * pixelBytes) {
             return std::nullopt;
         }
+        stored.reserve(count);
         for (size_t i = 0; i < count; ++i, offset += pixelBytes) {
             stored.push_back(pixelAt(offset));
         }
     } else {
+        stored.reserve(std::min(count, (file.size() - offset) / (1 + pixelBytes) * 128));
         while (stored.size() < count) {
             if (offset >= file.size()) {
                 return std::nullopt;

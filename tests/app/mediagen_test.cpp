@@ -3,6 +3,7 @@
 
 #include "mediagen/media/avi.h"
 #include "mediagen/media/intro.h"
+#include "mediagen/media/editor.h"
 #include "mediagen/media/media.h"
 #include "mediagen/media/title.h"
 #include "platform/audio/sound.h"
@@ -208,6 +209,71 @@ TEST(Mediagen, VideoOneFramesDecodeToWhatWasCoded)
                 ASSERT_EQ((p[0] | p[1] << 8) & 0x7FFF, want.at(x, y)) << "sample " << n << " at " << x << "," << y;
             }
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The nine regions of the knob as the editor cuts it, in fractions of its side.
+constexpr float kRegions[9][4] = {{0, 0.25f, 0.25f, 0.75f},  {0.25f, 0, 0.75f, 0.25f},    {0.75f, 0.25f, 1, 0.75f},
+                                  {0.25f, 0.75f, 0.75f, 1},  {0.25f, 0.25f, 0.75f, 0.5f}, {0.25f, 0.5f, 0.75f, 0.75f},
+                                  {0, 0, 0.25f, 0.25f},      {0.75f, 0, 1, 0.25f},        {0.75f, 0.75f, 1, 1}};
+
+int brightness(uint32_t p)
+{
+    return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+}
+
+TEST(Mediagen, TheCameraKnobHasAPlateInEachRegionAndALitTwin)
+{
+    const mediagen::Picture knob = mediagen::cameraKnob(false);
+    const mediagen::Picture lit = mediagen::cameraKnob(true);
+    ASSERT_EQ(knob.width, 128);
+    ASSERT_EQ(knob.height, 128);
+    ASSERT_EQ(lit.width, 128);
+    for (const auto& r : kRegions) {
+        // Inside the plate, away from the symbol in its middle: opaque, and brighter when lit.
+        const int x = int(r[0] * 128.0f) + 5, y = int(r[3] * 128.0f) - 6;
+        EXPECT_EQ(knob.at(x, y) >> 24, 0xFFu) << x << ", " << y;
+        EXPECT_GT(brightness(lit.at(x, y)), brightness(knob.at(x, y)) + 200) << x << ", " << y;
+        // The symbol stands out of the plate in the middle of the region.
+        const int cx = int((r[0] + r[2]) * 64.0f), cy = int((r[1] + r[3]) * 64.0f);
+        int marks = 0;
+        for (int dy = -8; dy <= 8; ++dy) {
+            for (int dx = -8; dx <= 8; ++dx) {
+                marks += brightness(knob.at(cx + dx, cy + dy)) > 600;
+            }
+        }
+        EXPECT_GT(marks, 12) << cx << ", " << cy;
+    }
+    // The one corner without a region stays clear, and so do the gaps between the plates.
+    EXPECT_EQ(knob.at(16, 112) >> 24, 0u);
+    EXPECT_EQ(knob.at(32, 64) >> 24, 0u);
+    // The arrows point their ways: the tip reaches further from the middle than the base.
+    auto reach = [&](int cx, int cy, int dx, int dy) {
+        int far = 0;
+        for (int step = 1; step < 14; ++step) {
+            if (brightness(knob.at(cx + dx * step, cy + dy * step)) > 600) {
+                far = step;
+            }
+        }
+        return far;
+    };
+    EXPECT_GT(reach(16, 64, -1, 0), reach(16, 64, 1, 0));    // turn left
+    EXPECT_GT(reach(112, 64, 1, 0), reach(112, 64, -1, 0));  // turn right
+    EXPECT_GT(reach(64, 16, 0, -1), reach(64, 16, 0, 1));    // tilt up
+    EXPECT_GT(reach(64, 112, 0, 1), reach(64, 112, 0, -1));  // tilt down
+
+    TempDir dir;
+    std::vector<std::string> written;
+    ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data"), &written));
+    for (const auto& [name, picture] : {std::pair{"Data/CAMKNOB.dds", &knob}, std::pair{"Data/CAMKNOB1.dds", &lit}}) {
+        std::string error;
+        auto image = platform::gfx::decodeDds(bytesOf(dir.file(name)), &error);
+        ASSERT_TRUE(image) << name << ": " << error;
+        EXPECT_EQ(image->argbPixels(), picture->pixels) << name;
     }
 }
 

@@ -37,6 +37,7 @@ struct FakeTrainers : TrainerSlots {
     void HoldTrainers(bool) override {}
     bool TrainersHeld() const override { return false; }
     void DeleteTrainers() override { rider.reset(); }
+    bool Probing() const override { return false; }
 
     // Trainer 1's keypad byte as its decoder would read it (a trainer is made when there is none).
     void setKeys(uint8_t keys)
@@ -87,6 +88,9 @@ struct FakeScreen : AppScreen {
     bool PumpMessages() override { return false; }
     uint32_t TimerCount() const override { return 0; }
     bool IsFullScreen() const override { return false; }
+    void OpenMusic(bool) override {}
+    void DockPanel(DockedPanel*) override {}
+    void LayoutWindows() override {}
 };
 
 // A state that only stands for itself (the editor, a ride).

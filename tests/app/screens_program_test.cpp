@@ -4,12 +4,15 @@
 #include "app/pamovie.h"
 #include "app/patitle.h"
 #include "app/pelora.h"
+#include "course/_course.h"
 #include "app/peloraapp.h"
 #include "foundation/globals.h"
+#include "foundation/logger.h"
 #include "mediagen/media/intro.h"
 #include "mediagen/media/media.h"
 #include "platform/audio/sound.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/files.h"
 #include "platform/ui/messagebox.h"
 #include "platform/window/keys.h"
 #include "platform/window/messageloop.h"
@@ -185,5 +188,53 @@ TEST_F(ProgramScreens, TheTitleFadesInWithItsGradientAndItsBoxThatGoesAway)
     }
     EXPECT_EQ(dark, 0) << "the version line went with the box";
 }
+
+// The title's buttons placed from its own rectangles.
+struct ButtonCase {
+    const char* what;
+    Rect button;
+    bool lastCourse;       // "LastCrs.3dc" is there
+    const char* logLine;   // what the program notes, if anything
+};
+
+class TitleButtons : public ProgramScreens, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(TitleButtons, LeadToTheEditor)
+{
+    const ButtonCase& c = GetParam();
+    if (c.lastCourse) {
+        _Course course(false);
+        course.Tidy();
+        ASSERT_TRUE(course.AddLeg(0));
+        ASSERT_TRUE(course.AddLeg(0));
+        platform::sys::makeDirectory(dir.file("Courses"));
+        ASSERT_TRUE(course.Save(dir.file("Courses/LastCrs.3dc").c_str(), -1));
+    }
+    start();
+    post(Message::keyDown(vk::Space));
+    run(1000);
+    ASSERT_NE(dynamic_cast<PATitle*>(app->CurrentState()), nullptr);
+    click((c.button.left + c.button.right) / 2, (c.button.top + c.button.bottom) / 2);
+    run(40);
+    EXPECT_EQ(app->QueuedState(), app->Editor()) << "queued at once";
+    if (c.lastCourse) {
+        EXPECT_EQ(std::string(app->Services().course.m_CourseFile), dir.file("Courses/LastCrs.3dc"));
+        EXPECT_TRUE(app->Services().course.course->IsComplete()) << "a finish before the ride";
+    }
+    if (*c.logLine) {
+        app->Log().flush();
+        EXPECT_NE(dir.read("pa.log").find(c.logLine), std::string::npos);
+    }
+    run(600); // the title's half-second fade-out
+    EXPECT_EQ(app->CurrentState(), app->Editor());
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, TitleButtons,
+                         ::testing::Values(ButtonCase{"build", PATitle::kBuildButton, false, ""},
+                                           ButtonCase{"ride_without_a_last_course", PATitle::kRideButton, false, ""},
+                                           // No ride can start yet: the editor takes over.
+                                           ButtonCase{"ride_on_the_last_course", PATitle::kRideButton, true,
+                                                      "start race"}),
+                         [](const ::testing::TestParamInfo<ButtonCase>& info) { return info.param.what; });
 
 } // namespace

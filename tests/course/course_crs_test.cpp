@@ -142,17 +142,59 @@ TEST_F(CourseCrs, RowsThatAddNoLeg)
                          "0.0001 3\n"   // 0.1 m
                          "-2 3\n"       // negative
                          "abc def\n"    // unreadable: 0
-                         "inf 2\n"      // not finite
-                         "nan 2\n"
-                         "1e30 2\n"     // absurd
-                         "2000 2\n"     // 2000 km
-                         "1 nan\n"      // a grade that is not a number
                          "[END COURSE DATA]\n");
     ASSERT_TRUE(course.ImportCrs("odd.crs"));
     EXPECT_EQ(course.FirstLegAtStart(), course.FinishMarker());
     EXPECT_EQ(course.LegCount(), 4) << "lead-in, start, finish and run-out";
     EXPECT_EQ(boxes.count(), 0u);
     EXPECT_TRUE(course.IsComplete());
+}
+
+TEST_F(CourseCrs, ValuesNoCourseCanHoldRefuseTheFileByTheirLine)
+{
+    struct Case {
+        const char* row;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"1 1e300", "a grade steeper than 1000 %"}, // infinite once a float
+        {"1 1e30", "a grade steeper than 1000 %"},  // elevations of 1e25 m
+        {"1 -1001", "a grade steeper than 1000 %"},
+        {"1 nan", "a grade steeper than 1000 %"},
+        {"inf 2", "a leg longer than 1000 km"},
+        {"nan 2", "a leg longer than 1000 km"},
+        {"1e30 2", "a leg longer than 1000 km"},
+        {"1000.001 2", "a leg longer than 1000 km"},
+        {"-2000 3", "a leg longer than 1000 km"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        course.AppendLeg(STREIGHT, 100.0f, 0.02f, 0.0f);
+        const int legs = course.LegCount();
+        dir.write("bad.crs", std::string("[COURSE HEADER]\nUNITS = METRIC\n[END COURSE HEADER]\n[COURSE DATA]\n"
+                                         "1 2\n") + c.row + "\n2 3\n[END COURSE DATA]\n");
+        EXPECT_FALSE(course.ImportCrs("bad.crs"));
+        EXPECT_EQ(course.Message(), std::string("Cannot read \"bad.crs\": line 6: ") + c.fault + ".");
+        EXPECT_EQ(course.LegCount(), legs) << "a refused file leaves the course as it was";
+    }
+
+    // The greatest values a course holds still import, and the course saves and reads back.
+    dir.write("edge.crs", "[COURSE DATA]\n1000 1000\n1000 -1000\n[END COURSE DATA]\n");
+    ASSERT_TRUE(course.ImportCrs("edge.crs"));
+    EXPECT_FLOAT_EQ(course.GetLength(), 2.0e6f);
+    EXPECT_TRUE(course.Save("edge.3dc", -1));
+    _Course back;
+    EXPECT_TRUE(back.Load("edge.3dc")) << back.Message();
+
+    // Rows whose lengths add up beyond 10,000 km: refused at the row that crosses.
+    std::string far = "[COURSE DATA]\n";
+    for (int i = 0; i < 10; ++i)
+        far += "999.9 0\n";
+    far += "1 0\n";
+    dir.write("far.crs", far);
+    EXPECT_FALSE(course.ImportCrs("far.crs"));
+    EXPECT_EQ(course.Message(), "Cannot read \"far.crs\": line 12: a course longer than 10000 km.");
+    EXPECT_EQ(boxes.count(), 1u) << "only the size warning of the edge file";
 }
 
 TEST_F(CourseCrs, LongLegsWarnOnce)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -440,6 +441,53 @@ TEST_F(CourseEdit, Statistics)
     EXPECT_GT(s.meanPositiveGrade, s.meanGrade);
     // Samples on the second leg see the wind of the leg before.
     EXPECT_FLOAT_EQ(s.meanWind, 0.0f);
+}
+
+TEST(CourseStats, SamplesAreWhatPositionQueriesAnswer)
+{
+    testsupport::TempDir dir;
+    platform::ui::ScriptedMessageBoxes boxes;
+    boxes.install();
+    // An open course with a wind and a finish, a closed loop with three laps, the lead-in alone
+    // (every sample held 10 m short of its end), and a road that starts 50 m after the start line
+    // (the samples before it held at its start).
+    _Course open, loop, leadIn, late;
+    leadIn.Tidy();
+    late.AppendLeg(STREIGHT, 100.0f, 0.03f, 0.0f, SEGMENT_ROAD, 50.0f);
+    late.AppendLeg(STREIGHT, 100.0f, -0.02f, 0.0f)->SetWind(3.0f);
+    open.Tidy();
+    open.AppendLeg(STREIGHT, 100.0f, 0.02f, 0.0f);
+    open.AppendLeg(CURVE, 50.0f, -0.01f, 20.0f)->SetWind(10.0f);
+    open.AppendLeg(STREIGHT, 73.0f, 0.05f, 0.0f)->SetWind(-4.0f);
+    ASSERT_TRUE(open.AddFinish());
+    coursetest::buildUTurns(loop);
+    ASSERT_TRUE(loop.CloseLoop(true, false));
+    loop.SetLaps(3);
+    for (_Course* course : {&open, &loop, &leadIn, &late}) {
+        SCOPED_TRACE(course == &open ? "open" : course == &loop ? "closed" : course == &leadIn ? "lead-in" : "late");
+        course->CalcStats();
+        float minGrade = FLT_MAX, maxGrade = -FLT_MAX, gradeSum = 0.0f, positiveSum = 0.0f, windSum = 0.0f;
+        int positives = 0;
+        const float length = course->GetLength();
+        for (int k = 0; k < 1000; ++k) {
+            CoursePosition at;
+            ASSERT_TRUE(course->PositionAt(static_cast<float>(k) * length / 1000.0f, 9, at));
+            const float grade = at.grade * 100.0f;
+            minGrade = std::min(minGrade, grade);
+            maxGrade = std::max(maxGrade, grade);
+            gradeSum += grade;
+            positiveSum += grade > 0.0f ? grade : 0.0f;
+            positives += grade > 0.0f;
+            windSum += at.prevWind;
+        }
+        const CourseStats& s = course->Stats();
+        EXPECT_EQ(s.minGrade, minGrade);
+        EXPECT_EQ(s.maxGrade, maxGrade);
+        EXPECT_EQ(s.meanGrade, gradeSum / 1000.0f);
+        EXPECT_EQ(s.meanPositiveGrade, positives ? positiveSum / static_cast<float>(positives) : 0.0f);
+        EXPECT_EQ(s.meanWind, windSum / 1000.0f);
+    }
+    EXPECT_NE(open.Stats().meanWind, 0.0f);
 }
 
 TEST(CourseStats, WithoutLegsIsFatal)

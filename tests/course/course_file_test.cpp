@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -535,6 +537,29 @@ TEST_F(CourseFile, DamagedFilesGiveFalseWithTheirMessage)
                                                                      floats({0, 0, 0})))},
         {"a wind that is not a number", good.substr(0, good.find("Wind")) + section("Wind", ints({1}) + floats({NAN}))},
         {"more legs than the section holds", ints({6}) + section("R_LG", ints({5}) + section("sec ", legRecord(2, 5, 0, 0, 0, 0)))},
+        {"no leg section", ints({6}) + section("LAPS", ints({1})) + section("OFST", floats({0, 0, 0, 0}))},
+        {"a grade of 1e30", ints({6}) + section("R_LG", ints({1}) + section("sec ", legRecord(2, 5, 1e30f, 0, 0, 0)))},
+        {"a start far before the start line",
+         ints({6}) + section("R_LG", ints({1}) + section("sec ", legRecord(2, 5, 0, 0, 0, -1e30f)))},
+        {"a kept start point beyond reach",
+         ints({6}) + section("RLG2", ints({1}) + section("sec2", legRecord(2, 5, 0, 0, 0, 0) + ints({1}) +
+                                                                     floats({-3.0e38f, 0, 0, 0})))},
+        {"a kept height beyond reach",
+         ints({6}) + section("RLG2", ints({1}) + section("sec2", legRecord(2, 5, 0, 0, 0, 0) + ints({1}) +
+                                                                     floats({0, 2.0e8f, 0, 0})))},
+        {"a kept profile beyond reach",
+         ints({6}) + section("RLG2", ints({1}) + section("sec2", legRecord(2, 5, 0, 0, 0, 0) + ints({2, 2}) +
+                                                                     floats({0, 0, 1e30f, 0, 0})))},
+        {"legs that run beyond 10,000 km", [] {
+             std::string legs = ints({11});
+             for (int i = 0; i < 11; ++i)
+                 legs += section("sec ", legRecord(2, 1.0e6f, 0, 0, 0, 0));
+             return ints({6}) + section("R_LG", legs);
+         }()},
+        {"legs that reach beyond 10,000 km from a kept start point",
+         ints({6}) + section("RLG2", ints({2}) + section("sec2", legRecord(2, 5, 0, 0, 0, 0) + ints({1}) +
+                                                                     floats({0, 0, 9.5e6f, 0})) +
+                             section("sec ", legRecord(2, 1.0e6f, 0, 0, 0, 0)))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -547,10 +572,15 @@ TEST_F(CourseFile, DamagedFilesGiveFalseWithTheirMessage)
     }
 
     _Course course;
-    dir.write("v9.3dc", ints({9}) + good.substr(4));
-    EXPECT_FALSE(course.Load("v9.3dc"));
-    EXPECT_EQ(course.Message(), "Unknown version 9 of \"" + dir.file("v9.3dc") + "\".");
-    EXPECT_EQ(course.LegCount(), 2); // the default lead-in
+    // A version no file carries is refused with the file's fault, never as the program's.
+    for (int32_t version : {9, -1, INT32_MIN}) {
+        SCOPED_TRACE(version);
+        dir.write("v.3dc", ints({version}) + good.substr(4));
+        EXPECT_FALSE(course.Load("v.3dc"));
+        EXPECT_EQ(course.Message(), "Unknown version " + std::to_string(version) + " of \"" + dir.file("v.3dc") + "\".");
+        EXPECT_EQ(course.LegCount(), 2); // the default lead-in
+    }
+    EXPECT_FALSE(dir.exists("fatal.log"));
 
     EXPECT_FALSE(course.Load("missing.3dc"));
     EXPECT_EQ(course.Message(), "Cannot open \"" + dir.file("missing.3dc") + "\".");
@@ -566,7 +596,6 @@ TEST_F(CourseFile, FilesThatMustNotOccurEndWithAFatalError)
         int line;
     };
     const Case cases[] = {
-        {"a negative version", ints({-1}) + good.substr(4), 1693},
         {"two gearing sections", withSections(good, section("GEAR", ints({0})) + section("GEAR", ints({0}))), 1172},
         {"two calorie sections", withSections(good, section("CALS", ints({0})) + section("CALS", ints({0}))), 1200},
         {"a leg section without legs", ints({6}) + section("R_LG", ints({0})), 1128},
@@ -582,9 +611,6 @@ TEST_F(CourseFile, FilesThatMustNotOccurEndWithAFatalError)
         } catch (const fatalError& e) {
             EXPECT_STREQ(e.GetFile(), "_course");
             EXPECT_EQ(e.GetLine(), c.line);
-            if (c.line == 1693) {
-                EXPECT_NE(std::string(e.GetText()).find("version error: -1"), std::string::npos);
-            }
         }
     }
 }
@@ -675,4 +701,82 @@ TEST_F(CourseFile, AnalysisAppendsOneLinePerSlot)
     EXPECT_EQ(text.find("call             name    count      mph    watts          time\n"), 0u);
     EXPECT_NE(text.find("           none        0      0.0      0.0             0\n"), std::string::npos);
     EXPECT_NE(text.find("      Ann Rider        3     20.0    200.0            66\n"), std::string::npos);
+}
+
+TEST_F(CourseFile, AFileCutShortAnywhereIsRefused)
+{
+    const std::string whole = loopWithPerformance(5);
+    // Where a cut ends a file cleanly: the boundaries between top-level sections.
+    std::vector<size_t> boundaries;
+    for (size_t at = 4; at + 8 <= whole.size(); at += 8 + static_cast<size_t>(getI32(whole, at + 4)))
+        boundaries.push_back(at);
+    const size_t legsEnd = findSection(whole, "R_LG") + static_cast<size_t>(getI32(whole, findSection(whole, "R_LG") - 4));
+    _Course full;
+    dir.write("whole.3dp", whole);
+    ASSERT_TRUE(full.Load("whole.3dp"));
+
+    for (size_t size = 0; size < whole.size(); ++size) {
+        SCOPED_TRACE(size);
+        dir.write("cut.3dp", whole.substr(0, size));
+        _Course course;
+        const bool clean = std::find(boundaries.begin(), boundaries.end(), size) != boundaries.end();
+        if (clean && size >= legsEnd) {
+            // Cut after the legs at a section's end: nothing says more was to come.
+            EXPECT_TRUE(course.Load("cut.3dp"));
+            EXPECT_EQ(course.LegCount(), full.LegCount());
+        } else {
+            EXPECT_FALSE(course.Load("cut.3dp"));
+            EXPECT_EQ(course.Message(), "Cannot read \"" + dir.file("cut.3dp") + "\".");
+        }
+    }
+}
+
+TEST_F(CourseFile, AnOverrunLegInTheMiddleOfAFileLeavesAContinuousRoad)
+{
+    // Overrun legs are taken out when a course is read; one that a damaged file has between
+    // other legs must not leave a gap in the road after it.
+    dir.write("gap.3dc", ints({6}) + section("R_LG", ints({5}) + section("sec ", legRecord(STREIGHT, 6, 0, 0, 0, -10)) +
+                                                       section("sec ", legRecord(START, 4, 0, 0, 11, -4)) +
+                                                       section("sec ", legRecord(STREIGHT, 100, 0.02f, 0, 0, 0)) +
+                                                       section("sec ", legRecord(STREIGHT, 30, 0.04f, 0, 13, 0)) +
+                                                       section("sec ", legRecord(CURVE, 50, -0.01f, 40, 0, 0))));
+    _Course course;
+    ASSERT_TRUE(course.Load("gap.3dc")) << course.Message();
+    ASSERT_EQ(course.LegCount(), 4);
+    coursetest::expectContinuous(course);
+    EXPECT_FLOAT_EQ(course.LastLeg()->m_StartDistance, 100.0f);
+    EXPECT_FLOAT_EQ(course.GetEndDistance(), 150.0f);
+}
+
+TEST_F(CourseFile, ACourseItsReaderWouldRefuseIsNotSaved)
+{
+    dir.write("keep.3dc", "previous");
+    struct Case {
+        const char* what;
+        std::function<void(_Course&)> spoil;
+    };
+    const Case cases[] = {
+        {"no legs", [](_Course& c) { c.Clear(); }},
+        {"an infinite grade", [](_Course& c) { c.LastLeg()->m_Grade = INFINITY; }},
+        {"a grade beyond 1000 %", [](_Course& c) { c.LastLeg()->m_Grade = 10.5f; }},
+        {"a wind that is not a number", [](_Course& c) { c.LastLeg()->m_Wind = NAN; }},
+        {"a kept start point beyond reach",
+         [](_Course& c) {
+             c.LastLeg()->m_Flags |= LEG_KEEP_START_POINT;
+             c.LastLeg()->m_StartPoint = {2.0e7f, 0.0f, 0.0f};
+             c.LastLeg()->Build();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        _Course course;
+        course.Tidy();
+        course.AppendLeg(STREIGHT, 100.0f, 0.02f, 0.0f);
+        ASSERT_TRUE(course.Storable());
+        c.spoil(course);
+        EXPECT_FALSE(course.Storable());
+        EXPECT_FALSE(course.Save("keep.3dc", -1));
+        EXPECT_EQ(dir.read("keep.3dc"), "previous");
+    }
+    EXPECT_EQ(boxes.count(), 0u);
 }

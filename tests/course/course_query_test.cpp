@@ -216,3 +216,35 @@ TEST(CourseQuery, TerrainGrid)
     EXPECT_EQ(course.GridRows(), 20);
     EXPECT_EQ(course.GridColumns(), 10);
 }
+
+TEST(CourseQuery, TerrainGridOfRoadsAtAndBeyondTheFarthestPoint)
+{
+    struct Case {
+        const char* what;
+        float x;
+        float gridMinX;
+        int columns;
+    };
+    constexpr float kCellLimit = 536870912.0f; // 2^29 cells either way
+    const Case cases[] = {
+        // A road 4 m either side of x -1e7: -10000004 m is cell -200000, one more cell out.
+        {"at the farthest point", -1.0e7f, -10000050.0f, 200003},
+        // Cell numbers far beyond an int are held at 2^29 cells: no overflow on the way.
+        {"far beyond", -3.0e38f, -kCellLimit * 50.0f, 536870914},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        _Course course;
+        course.Tidy();
+        CourseLeg* far = course.AppendLeg(STREIGHT, 10.0f, 0.0f, 0.0f);
+        far->m_Flags |= LEG_KEEP_START_POINT;
+        far->m_StartPoint = {c.x, 0.0f, 0.0f};
+        far->Build();
+        course.BuildTerrainGrid(50.0f);
+        EXPECT_FLOAT_EQ(course.GridMin().x, c.gridMinX);
+        EXPECT_FLOAT_EQ(course.GridMax().x, 50.0f); // the lead-in at x 4
+        EXPECT_EQ(course.GridColumns(), c.columns);
+        EXPECT_EQ(course.GridRows(), 3);
+        EXPECT_EQ(course.WithinReach(), c.x >= -_Course::kFarthestPoint);
+    }
+}

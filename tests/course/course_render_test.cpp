@@ -5,6 +5,7 @@
 #include "course/_course.h"
 #include "course/legmesh.h"
 #include "foundation/globals.h"
+#include "mediagen/media/media.h"
 #include "mediagen/media/models.h"
 #include "platform/gfx/png.h"
 #include "scene/hqfont.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -237,6 +239,36 @@ TEST_F(CourseRender, ARiddenCourseShowsRoadVergeTerrainTreesAndSky)
         }
     }
     EXPECT_GT(banner, 500);
+}
+
+TEST_F(CourseRender, TheGeneratedStandardLandscapeLooksLikeACountryRoad)
+{
+    ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
+    ASSERT_TRUE(course->LoadScene("standard"));
+    // Signs stand at 1/4 and 2/4 of the course, on the first two long legs; the last two carry
+    // trees (a leg with a sign carries none).
+    buildStraight({100.0f, 1000.0f, 1000.0f, 1000.0f, 1000.0f});
+    course->BuildScenery();
+    course->Node()->Show();
+    look({0.0f, 3.0f, 2300.0f}, {0.0f, 2.0f, 2400.0f});
+    drawFrame();
+    savePng("course_standard.png");
+
+    // Asphalt under the camera: dark and grey (the centre line may pass, so a few columns).
+    int asphalt = 0;
+    for (int x = 280; x <= 360; x += 8) {
+        const uint32_t c = pixel(x, 470);
+        asphalt += red(c) < 140 && std::abs(red(c) - blue(c)) < 40 && std::abs(red(c) - green(c)) < 40;
+    }
+    EXPECT_GE(asphalt, 5);
+    // Grass at the sides of the picture's lower half, sky at its top.
+    for (int x : {10, 630}) {
+        const uint32_t c = pixel(x, 420);
+        EXPECT_GT(green(c), red(c)) << x << " " << std::hex << c;
+        EXPECT_GT(green(c), blue(c)) << x << " " << std::hex << c;
+    }
+    const uint32_t sky = pixel(320, 5);
+    EXPECT_GT(blue(sky), red(sky) + 40) << std::hex << sky;
 }
 
 TEST_F(CourseRender, ALegThatLeavesTheViewLosesItsMeshAndComesBackIdentical)

@@ -171,3 +171,25 @@ TEST_F(CourseTool, ViewAndStatsDrawToPictures)
     r = run({"view", "line.csv", "--jpg", "x"});
     EXPECT_EQ(r.status, 2);
 }
+
+TEST_F(CourseTool, BadFilesAreRefusedWithoutTheFatalErrorPath)
+{
+    // A negative version word: a refusal with the file's message, no fatal-error report.
+    dir.write("negative.3dc", std::string("\xFF\xFF\xFF\xFF", 4) + "LAPS" + std::string("\x04\0\0\0\x01\0\0\0", 8));
+    ToolRun r = run({"info", "negative.3dc"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "coursetool: Unknown version -1 of \"" + dir.file("negative.3dc") + "\".\n");
+    EXPECT_FALSE(dir.exists("fatal.log"));
+
+    // A grade that is infinite once stored: refused by its line, the good output file kept.
+    r = run({"new", "out.3dc"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string good = dir.read("out.3dc");
+    dir.write("steep.crs", "[COURSE DATA]\n0.5 2\n0.5 1e300\n[END COURSE DATA]\n");
+    r = run({"import-crs", "steep.crs", "out.3dc"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "coursetool: Cannot read \"steep.crs\": line 3: a grade steeper than 1000 %.\n");
+    EXPECT_EQ(dir.read("out.3dc"), good);
+    r = run({"info", "out.3dc"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}

@@ -211,7 +211,7 @@ TEST_F(ViewerWindow, TheEditorsCourseIsShownFromAFile)
     EXPECT_TRUE(viewCourse(course, options));
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     EXPECT_TRUE(dir.exists("Courses"));
-    EXPECT_FALSE(dir.exists("Courses/mlp949.1wz"));
+    EXPECT_TRUE(platform::sys::listFiles(dir.file("Courses"), "*").empty()) << "the file is gone again";
     EXPECT_EQ(course.Name(), "???");
     EXPECT_EQ(boxes.count(), 0u);
 
@@ -226,6 +226,41 @@ TEST_F(ViewerWindow, TheEditorsCourseIsShownFromAFile)
     EXPECT_FALSE(viewCourse(loaded, options));
     ASSERT_EQ(boxes.count(), 1u);
     EXPECT_EQ(boxes.shown()[0].text, "The course has no legs between its start and its finish");
+}
+
+TEST_F(ViewerWindow, ACourseIsShownThroughAFileOfItsOwn)
+{
+    _Course course;
+    course.Tidy();
+    ASSERT_TRUE(course.AddLeg(0));
+    course.SetName("Mine");
+    // A file that happens to carry the old fixed name is never touched.
+    dir.write("Courses/mlp949.1wz", "someone's");
+    std::vector<std::string> shown;
+    auto show = [&](const std::string& path) {
+        shown.push_back(path);
+        _Course read;
+        EXPECT_TRUE(read.Load(path.c_str())) << "the course as it stands is in the file";
+        EXPECT_EQ(read.CountRealLegs(), 1);
+        return true;
+    };
+    EXPECT_TRUE(withTemporaryCourseFile(course, show));
+    EXPECT_TRUE(withTemporaryCourseFile(course, show));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0], shown[1]) << "each its own";
+    for (const std::string& path : shown) {
+        EXPECT_EQ(path.rfind(dir.file("Courses/"), 0), 0u) << path;
+        EXPECT_FALSE(platform::sys::fileExists(path));
+    }
+    EXPECT_EQ(dir.read("Courses/mlp949.1wz"), "someone's");
+    EXPECT_EQ(platform::sys::listFiles(dir.file("Courses"), "*").size(), 1u);
+    EXPECT_EQ(course.Name(), "Mine");
+    // What the viewer answers is the answer; the file goes all the same.
+    EXPECT_FALSE(withTemporaryCourseFile(course, [&](const std::string& path) {
+        shown.push_back(path);
+        return false;
+    }));
+    EXPECT_FALSE(platform::sys::fileExists(shown.back()));
 }
 
 TEST_F(ViewerWindow, TheStatisticsWindow)

@@ -126,6 +126,7 @@ TEST(Program, PlaysItsTestInputAndCapturesTheScreen)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(has(dir.read("pa.log"), "capture ")) << dir.read("pa.log");
 
+    // The whole window: the editor's sky at the top left, its toolbar down the right edge.
     auto shot = testsupport::readPng(dir.file("shot.png"));
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->width, 800);

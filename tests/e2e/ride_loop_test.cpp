@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -366,6 +368,36 @@ TEST_F(RealTimeLoop, ASilentLineClearsCommunicatingAfterTheTimeout)
     uint32_t silentAt = packets;
     ASSERT_TRUE(rideUntil([&] { track(); return packets > silentAt; }, 10000));
     EXPECT_TRUE(link->communicating());
+}
+
+TEST(TrainerMonitor, RefusesValuesNoRideCanHave)
+{
+    TempDir dir;
+    struct Case {
+        const char* option;
+        const char* value;
+        int status; // 2: refused; 1: taken, then the port does not open
+    };
+    const Case cases[] = {
+        {"--seconds", "nan", 2},  {"--seconds", "inf", 2},  {"--seconds", "1e300", 2},
+        {"--seconds", "0", 2},    {"--seconds", "-1", 2},   {"--seconds", "10000001", 2},
+        {"--seconds", "10000000", 1},                      {"--seconds", "0.001", 1},
+        {"--grade", "nan", 2},    {"--grade", "1e308", 2},  {"--grade", "-1e9", 2},
+        {"--grade", "25.01", 2},  {"--grade", "-25.01", 2}, {"--grade", "25", 1},
+        {"--grade", "-25", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.value);
+        std::vector<std::string> args = {"--port", dir.path() + "/no-such-device", "--seconds", "1"};
+        args.push_back(c.option);
+        args.push_back(c.value);
+        ToolProcess monitor("trainer-monitor", args, dir.path());
+        std::string line;
+        EXPECT_FALSE(monitor.readLine(line)) << "no ride starts: " << line;
+        const int status = monitor.wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+    }
 }
 
 TEST(TrainerMonitor, PrintsALineASecondAndThePacketCounts)

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 using testsupport::TempDir;
 namespace sys = platform::sys;
@@ -245,4 +246,20 @@ TEST(Err, CapturesTheLastSystemError)
     errno = 0;
     Err none;
     EXPECT_EQ(none.GetText(), nullptr);
+}
+
+TEST(RepeatedEntry, FullEntriesThenCountsAtEachTenfold)
+{
+    RepeatedEntry entry;
+    std::vector<uint64_t> full, counts;
+    for (int i = 0; i < 20000; ++i) {
+        const RepeatedEntry::Write write = entry.Next();
+        if (write == RepeatedEntry::Write::Full)
+            full.push_back(entry.Count());
+        else if (write == RepeatedEntry::Write::Count)
+            counts.push_back(entry.Count());
+    }
+    EXPECT_EQ(full, (std::vector<uint64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(counts, (std::vector<uint64_t>{100, 1000, 10000}));
+    EXPECT_EQ(entry.Count(), 20000u);
 }

@@ -250,10 +250,10 @@ TEST(SecFile, ShortReadShowsTheBoxAndCounts)
 {
     ScriptedMessageBoxes boxes;
     boxes.install();
-    Stream s(header("data", 4) + "ab");
+    Stream s(header("data", 4) + "abcd");
     SecFile r(s.get());
-    char buffer[4];
-    EXPECT_FALSE(r.Read(buffer, 4));
+    char buffer[8];
+    EXPECT_FALSE(r.Read(buffer, 8));
     EXPECT_EQ(r.Errors(), 1);
     ASSERT_EQ(boxes.count(), 1u);
     const auto shown = boxes.shown();
@@ -356,14 +356,14 @@ TEST(SecFile, ReadStringAlwaysEndsWithANul)
     EXPECT_EQ(boxes.count(), 2u);
 }
 
-TEST(SecFile, HeaderCutShortIsTheEnd)
+TEST(SecFile, AHeaderCutShortIsTheEndAndAnError)
 {
     Stream s(header("only", 0) + "abc");
     SecFile r(s.get());
     EXPECT_TRUE(r.IsTag("only"));
     EXPECT_FALSE(r.NextSection());
     EXPECT_TRUE(r.AtEnd());
-    EXPECT_EQ(r.Errors(), 0);
+    EXPECT_EQ(r.Errors(), 1);
 
     Stream empty;
     SecFile e(empty.get());
@@ -371,4 +371,58 @@ TEST(SecFile, HeaderCutShortIsTheEnd)
     EXPECT_EQ(e.Errors(), 0);
     EXPECT_FALSE(e.IsTag(""));
     EXPECT_FALSE(e.NextSection());
+}
+
+TEST(SecFile, SectionsMayNotClaimMoreThanTheFileHolds)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int sectionsBeforeFailure;
+    };
+    const Case cases[] = {
+        {"the first section", header("GEAR", 0x7FFFFFF0) + le32(0x1FFFFFF0) + std::string(20, 'x'), 0},
+        {"a section after a good one", header("good", 4) + "abcd" + header("perf", 300) + std::string(100, 'x'), 1},
+        {"one byte more than the file holds", header("last", 5) + "abcd", 0},
+    };
+    for (const Case& c : cases) {
+        Stream s(c.bytes);
+        SecFile r(s.get());
+        int sections = 0;
+        if (!r.Errors()) {
+            ++sections;
+            while (r.NextSection()) ++sections;
+        }
+        EXPECT_EQ(sections, c.sectionsBeforeFailure) << c.what;
+        EXPECT_EQ(r.Errors(), 1) << c.what;
+        EXPECT_EQ(r.BytesLeft(), 0) << c.what;
+    }
+
+    // A section that ends with the file is whole.
+    Stream whole(header("last", 4) + "abcd");
+    SecFile w(whole.get());
+    EXPECT_TRUE(w.IsTag("last"));
+    EXPECT_EQ(w.Errors(), 0);
+}
+
+TEST(SecFile, BytesLeftCountsWhatTheCurrentSectionStillHolds)
+{
+    ScriptedMessageBoxes boxes;
+    boxes.install();
+    Stream s(header("PRNT", 16) + le32(7) + header("kid ", 4) + "abcd" + header("NEXT", 0));
+    SecFile r(s.get());
+    EXPECT_EQ(r.BytesLeft(), 16);
+    int32_t count = 0;
+    ASSERT_TRUE(r.Read(&count, 4));
+    EXPECT_EQ(r.BytesLeft(), 12);
+    ASSERT_TRUE(r.EnterSection());
+    EXPECT_EQ(r.BytesLeft(), 4);
+    char text[2];
+    ASSERT_TRUE(r.Read(text, 2));
+    EXPECT_EQ(r.BytesLeft(), 2);
+    EXPECT_TRUE(r.LeaveSection());
+    ASSERT_TRUE(r.NextSection());
+    EXPECT_TRUE(r.IsTag("NEXT"));
+    EXPECT_EQ(r.BytesLeft(), 0);
+    EXPECT_EQ(r.Errors(), 0);
 }

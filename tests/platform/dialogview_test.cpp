@@ -481,3 +481,111 @@ TEST_F(DialogViewTest, DialogsThatCannotBeDrawnGoToTheFallback)
 }
 
 } // namespace
+
+namespace {
+
+// The toolbar docked outside the picture: the program keeps the window's right margin free, its
+// picture (the back buffer) fills the rest.
+struct DockedTest : DialogViewTest {
+    void SetUp() override
+    {
+        DialogViewTest::SetUp();
+        if (!host) {
+            return;
+        }
+        toolbar.setPlacement({ui::Placement::Kind::DockRight, 0, 0});
+        margin = ui::dockedWidth(toolbar, 800, 600);
+        win->setDrawArea({0, 0, 800 - margin, 600});
+        deviceShown = nullptr;
+        device.reset();
+        std::string error;
+        device = gfx::Device::create(*context, 800 - margin, 600, &error);
+        ASSERT_NE(device, nullptr) << error;
+        deviceShown = device.get();
+        program.device = device.get();
+        gfx::Device::PresentTarget target;
+        target.area = {0, 0, 800 - margin, 600};
+        target.border = 0xFF202020u;
+        target.overlay = [this](int w, int h) {
+            host->drawWindowLayer(w, h);
+            window = device->readWindowPixels(windowWidth, windowHeight);
+        };
+        device->setPresentTarget(target);
+    }
+    // The centre of a toolbar control in window pixels.
+    ui::PixelRect onToolbar(int id) { return ui::layoutDialog(toolbar, 800, 600).place(toolbar.control(id)->rect); }
+    uint32_t windowAt(int x, int y) const { return window[size_t(y) * size_t(windowWidth) + size_t(x)]; }
+
+    Toolbar toolbar;
+    int margin = 0;
+    std::vector<uint32_t> window;
+    int windowWidth = 0, windowHeight = 0;
+};
+
+} // namespace
+
+TEST_F(DockedTest, ADockedDialogStandsInTheMarginBesideThePictureAndTakesItsInput)
+{
+    // As wide as its units at the window's height allow, over the whole height.
+    const ui::DialogLayout layout = ui::layoutDialog(toolbar, 800, 600);
+    EXPECT_FLOAT_EQ(layout.unit, std::min(1.5f * 600.0f / 480.0f, 600.0f / 120.0f));
+    EXPECT_FLOAT_EQ(layout.window.right, 800.0f);
+    EXPECT_FLOAT_EQ(layout.window.top, 0.0f);
+    EXPECT_FLOAT_EQ(layout.window.bottom, 600.0f);
+    EXPECT_EQ(margin, int(std::ceil(80.0f * layout.unit)));
+    // A tall dialog is drawn smaller, so that it fits the height.
+    ui::DialogModel tall("Tall", 80, 1200);
+    tall.setCaption(false);
+    tall.setPlacement({ui::Placement::Kind::DockRight, 0, 0});
+    EXPECT_FLOAT_EQ(ui::layoutDialog(tall, 800, 600).unit, 0.5f);
+    EXPECT_EQ(ui::dockedWidth(tall, 800, 600), 40);
+
+    ASSERT_TRUE(ui::openDialog(toolbar));
+    auto count = [&](MessageType type) {
+        return std::count_if(program.other.begin(), program.other.end(),
+                             [&](const window::Message& m) { return m.type == type; });
+    };
+    long programClicks = -1;
+    at(2, [&] {
+        ui::PixelRect r = onToolbar(kNew);
+        pushClick(r.centreX(), r.centreY());
+    });
+    at(6, [&] {
+        programClicks = count(MessageType::LeftDown);
+        pushClick(100, 100); // the picture's
+    });
+    at(9, [&] {
+        ui::PixelRect r = onToolbar(kName);
+        pushClick(r.centreX(), r.centreY());
+    });
+    at(12, [&] {
+        pushText("5");
+        key(SDLK_DELETE, SDL_SCANCODE_DELETE); // the edit's
+    });
+    at(15, [&] { pushClick(100, 100); }); // takes the keyboard back
+    at(18, [&] { loop->postQuit(0); });
+    loop->run(program, [&](window::Message& m) { return host->routeInput(m); });
+
+    EXPECT_EQ(toolbar.adds, 1);
+    EXPECT_EQ(programClicks, 0) << "the toolbar's click never reached the program";
+    EXPECT_EQ(count(MessageType::LeftDown), 2);
+    EXPECT_EQ(toolbar.text(kName), "10005");
+    EXPECT_EQ(toolbar.left, 1);
+    EXPECT_EQ(count(MessageType::KeyDown), 0);
+
+    // Drawn in the margin, the picture beside it untouched.
+    ASSERT_EQ(windowWidth, 800);
+    EXPECT_EQ(windowAt(100, 300), testsupport::kProgramBlue);
+    EXPECT_EQ(windowAt(800 - margin - 1, 300), testsupport::kProgramBlue);
+    const uint32_t panel = windowAt(800 - margin / 2, 300); // below the controls
+    EXPECT_NE(panel, testsupport::kProgramBlue);
+    EXPECT_NE(panel, 0xFF202020u) << "the dialog's ground covers the margin";
+    EXPECT_EQ(windowAt(800 - margin / 2, 598), panel) << "down to the bottom";
+    ui::PixelRect button = onToolbar(kNew);
+    EXPECT_NE(windowAt(int(button.centreX()), int(button.top + 2)), panel) << "the button shows at its place";
+    EXPECT_EQ(windowAt(int(button.centreX()), 599 - int(button.top + 2)), panel) << "the right way up";
+
+    ui::closeDialog(toolbar);
+    EXPECT_FALSE(host->dockedShown());
+    EXPECT_FALSE(host->routeInput(window::Message::of(MessageType::LeftDown)));
+}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace platform::ini;
 using testsupport::TempDir;
 
@@ -63,8 +65,60 @@ TEST(Ini, WriteReplacesInPlaceAndKeepsEveryOtherLine)
     ASSERT_TRUE(writeString("a.ini", "a", "SPEED", "25"));
     ASSERT_TRUE(writeString("a.ini", "a", "new", "n"));
     ASSERT_TRUE(writeString("a.ini", "b", "last", "z"));
-    EXPECT_EQ(dir.read("a.ini"),
-              "; settings\n[A]\n  Speed=25\nother=x\nnew=n\n\n[B]\nspeed=3\nlast=z\nnot a key line\n");
+    EXPECT_EQ(dir.read("a.ini"), "; settings\r\n[A]\r\n  Speed=25\r\nother=x\r\nnew=n\n\r\n[B]\r\nspeed=3\r\nlast=z\n"
+                                 "not a key line\r\n");
+}
+
+TEST(Ini, AChangeLeavesEveryOtherLineByteForByte)
+{
+    TempDir dir;
+    struct Case {
+        const char* what;
+        const char* before;
+        std::function<bool(const char*)> change;
+        const char* after;
+        bool keyAUntouched; // [s] a reads as before the change
+    };
+    auto write = [](const char* section, const char* key, const char* value) {
+        return [=](const char* path) { return writeString(path, section, key, value); };
+    };
+    const Case cases[] = {
+        {"carriage returns before a line end", "[s]\r\na=1\r\r\nb=2\r\n", write("s", "b", "3"),
+         "[s]\r\na=1\r\r\nb=3\r\n", true},
+        {"a new key after them", "[s]\na=1\r\r\r\n", write("s", "c", "x"), "[s]\na=1\r\r\r\nc=x\n", true},
+        {"a carriage return inside a line", "[s]\nodd\rline\na=1\n", write("s", "a", "2"), "[s]\nodd\rline\na=2\n", false},
+        {"a replaced last line without its end", "[s]\na=1", write("s", "a", "2"), "[s]\na=2", false},
+        {"a new key after a last line without its end", "[s]\na=1", write("s", "b", "x"), "[s]\na=1\nb=x\n", true},
+        {"a new section after it", "[s]\na=1", write("t", "k", "x"), "[s]\na=1\n[t]\nk=x\n", true},
+        {"a new key after a line end cut short", "[s]\r\na=1\r\r", write("s", "b", "x"), "[s]\r\na=1\r\r\nb=x\n", true},
+        {"a cleared section", "[s]\r\na=1\r\n[t]\r\nb=2", [](const char* p) { return clearSection(p, "s"); },
+         "[s]\r\n[t]\r\nb=2", false},
+        {"a cleared last section", "[s]\r\na=1\r\n[t]\r\nb=2", [](const char* p) { return clearSection(p, "t"); },
+         "[s]\r\na=1\r\n[t]\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("a.ini", c.before);
+        const std::string a = readString("a.ini", "s", "a", "missing");
+        ASSERT_TRUE(c.change("a.ini"));
+        EXPECT_EQ(dir.read("a.ini"), c.after);
+        if (c.keyAUntouched) {
+            EXPECT_EQ(readString("a.ini", "s", "a", "missing"), a);
+        }
+    }
+}
+
+TEST(Ini, TheSameOperationsOnContentsInMemory)
+{
+    std::string contents = "[s]\r\na=1\r\n";
+    EXPECT_EQ(readStringIn(contents, "S", "A", "d"), "1");
+    EXPECT_EQ(readStringIn(contents, "s", "b", " d "), "d");
+    ASSERT_TRUE(writeStringIn(contents, "s", "b", "2"));
+    EXPECT_EQ(contents, "[s]\r\na=1\r\nb=2\n");
+    EXPECT_FALSE(writeStringIn(contents, "s", "k=", "v"));
+    EXPECT_EQ(contents, "[s]\r\na=1\r\nb=2\n");
+    ASSERT_TRUE(clearSectionIn(contents, "t"));
+    EXPECT_EQ(sectionNamesIn(contents), (std::vector<std::string>{"s", "t"}));
 }
 
 TEST(Ini, RefusesTextsThatWouldBreakTheFile)

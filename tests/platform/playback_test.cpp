@@ -77,9 +77,10 @@ TEST(Playback, ABadLineIsNamed)
         {"-5 key Esc\n", "line 1: a time in milliseconds must come first"},
         {"10\n", "line 1: what happens is missing"},
         {"10 key Esc\n20 key Hyper\n", "line 2: no such key: Hyper"},
-        {"10 click 640 0\n", "line 1: a point of the 640x480 screen is wanted: 640 0"},
-        {"10 click 5\n", "line 1: a point of the 640x480 screen is wanted: 5"},
-        {"10 click 5 6 7\n", "line 1: a point of the 640x480 screen is wanted: 5 6 7"},
+        {"10 click 1280 0\n", "line 1: a point of the 640x480 screen (or of a panel beside it) is wanted: 1280 0"},
+        {"10 click 5 480\n", "line 1: a point of the 640x480 screen (or of a panel beside it) is wanted: 5 480"},
+        {"10 click 5\n", "line 1: a point of the 640x480 screen (or of a panel beside it) is wanted: 5"},
+        {"10 click 5 6 7\n", "line 1: a point of the 640x480 screen (or of a panel beside it) is wanted: 5 6 7"},
         {"10 capture\n", "line 1: capture needs a file"},
         {"10 jump\n", "line 1: unknown event: jump"},
     };

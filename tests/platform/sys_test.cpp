@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -289,4 +295,80 @@ TEST(Files, RemoveTreeRefusesALinkOrAFileAsItsPath)
     EXPECT_FALSE(removeTree("missing"));
     EXPECT_EQ(dir.read("real/inside.txt"), "x");
     EXPECT_EQ(dir.read("plain.txt"), "y");
+}
+
+TEST(Files, ASaveRemovesTheStaleTemporariesOfItsFileOnly)
+{
+    TempDir dir;
+    for (const char* name : {"out.txt.tmp.a1B2c3", "out.txt.tmp.zzzzzz", // left by killed saves of out.txt
+                             "other.txt.tmp.a1B2c3",                      // another file's
+                             "out.txt.tmp.abc", "out.txt.tmp.abc-12", "out.txt.tmp.abcdefg", "xout.txt.tmp.a1B2c3",
+                             "out.txt.bak"})
+        dir.write(name, "partial");
+    // One that a save in progress holds: it stays.
+    dir.write("out.txt.tmp.Live00", "being written");
+    const int live = ::open(dir.file("out.txt.tmp.Live00").c_str(), O_RDONLY);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    ASSERT_TRUE(writeFileAtomic("out.txt", "new"));
+    EXPECT_EQ(listFiles(".", "*"), (std::vector<std::string>{"other.txt.tmp.a1B2c3", "out.txt", "out.txt.bak",
+                                                             "out.txt.tmp.Live00", "out.txt.tmp.abc",
+                                                             "out.txt.tmp.abc-12", "out.txt.tmp.abcdefg",
+                                                             "xout.txt.tmp.a1B2c3"}));
+    ::close(live);
+    ASSERT_TRUE(writeFileAtomic("out.txt", "newer"));
+    EXPECT_FALSE(dir.exists("out.txt.tmp.Live00")) << "its writer is gone";
+    EXPECT_EQ(dir.read("out.txt"), "newer");
+}
+
+TEST(Files, ASaveKilledAnywhereLeavesTheOldFileOrTheNewOne)
+{
+    TempDir dir;
+    // Two contents of different sizes, each a megabyte or more, so that the kills land in every
+    // part of a save: creating the temporary, writing, flushing, renaming.
+    std::string first(1 << 20, 'a'), second((1 << 20) + 4099, 'b');
+    for (size_t i = 0; i < first.size(); i += 4096)
+        first[i] = '1';
+    ASSERT_TRUE(writeFileAtomic("ride.3dp", first));
+    // Every file of the folder but the one saved.
+    auto temporaries = [&dir] { return listFiles(dir.path(), "*").size() - 1; };
+
+    size_t left = 0; // temporaries the kills left
+    for (int kill = 0; kill < 30; ++kill) {
+        SCOPED_TRACE(kill);
+        int progress[2];
+        ASSERT_EQ(::pipe(progress), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Saves the two contents in turn for ever, telling the parent before each save.
+            ::close(progress[0]);
+            for (int n = 0;; ++n) {
+                if (::write(progress[1], "s", 1) != 1)
+                    ::_exit(1);
+                writeFileAtomic("ride.3dp", n % 2 ? first : second);
+            }
+        }
+        ::close(progress[1]);
+        // Killed during its first, second or third save.
+        char mark;
+        for (int saves = 0; saves <= kill % 3; ++saves)
+            ASSERT_EQ(::read(progress[0], &mark, 1), 1);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(progress[0]);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        std::string now;
+        ASSERT_TRUE(readFile("ride.3dp", now));
+        EXPECT_TRUE(now == first || now == second) << "a file of " << now.size() << " bytes";
+        EXPECT_LE(temporaries(), 1u);
+        left += temporaries();
+        // The next save of the file leaves no temporary behind.
+        ASSERT_TRUE(writeFileAtomic("ride.3dp", first));
+        EXPECT_EQ(temporaries(), 0u);
+    }
+    EXPECT_GT(left, 0u) << "no kill landed between a temporary's creation and its rename";
 }

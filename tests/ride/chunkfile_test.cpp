@@ -56,6 +56,14 @@ TEST_F(ChunkFile, SummarisesACoursePerformanceFile)
     EXPECT_EQ(s->legCount, 1u);
     EXPECT_EQ(s->courseLength, 0.0f);
     EXPECT_EQ(s->recordCount, 0u); // cleared before each scan
+
+    // The same bytes held in memory give the same summary.
+    s = scanChunkContents("held.3dp", file);
+    ASSERT_EQ(s, &g_chunkFileSummary);
+    EXPECT_STREQ(s->path, "held.3dp");
+    EXPECT_EQ(s->legCount, 6u);
+    EXPECT_FLOAT_EQ(s->courseLength, 250.0f);
+    EXPECT_EQ(s->recordCount, 3u);
 }
 
 TEST_F(ChunkFile, OlderVersionsGiveOnlyTheVersion)

@@ -260,6 +260,34 @@ TEST_F(DecoderRig, AnUnknownFormatIsLoggedAndCounted)
     EXPECT_NE(log.find("error: packet format = 30\n"), std::string::npos);
 }
 
+TEST_F(DecoderRig, AFloodOfUnknownFormatsIsLoggedBounded)
+{
+    DynavorPacket p{};
+    p[0] = 0x80 | 0x30;
+    const uint32_t count = decoder->m_PacketCount;
+    for (int i = 0; i < 123456; ++i)
+        decoder->Decode(p, 0);
+    EXPECT_EQ(decoder->m_PacketCount, count + 123456);
+    decoder.reset(); // closes the log
+    const std::string log = dir.read("decoder.log");
+    auto occurrences = [&log](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    // The first ten in full, then the counts at each tenfold from the hundredth on.
+    EXPECT_EQ(occurrences("error: packet format = 30\n"), 10u);
+    EXPECT_EQ(occurrences("error: further packets of unknown formats are counted, not logged\n"), 1u);
+    const size_t afterTenth = log.find("not logged\n");
+    ASSERT_NE(afterTenth, std::string::npos);
+    EXPECT_EQ(log.substr(afterTenth + 11), "error: 100 packets of unknown formats so far\n"
+                                           "error: 1000 packets of unknown formats so far\n"
+                                           "error: 10000 packets of unknown formats so far\n"
+                                           "error: 100000 packets of unknown formats so far\n");
+    EXPECT_LT(log.size(), 2000u);
+}
+
 TEST_F(DecoderRig, RawFieldsInTheirUnits)
 {
     DynavorDataFields f;

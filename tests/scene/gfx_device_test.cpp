@@ -838,3 +838,49 @@ TEST_F(DeviceTest, ResetGlStateRecoversFromForeignDrawing)
     EXPECT_EQ(device->readPixel(20, 20), 0xFF00FF00u);
     EXPECT_EQ(device->readPixel(4, 4), 0xFFFF0000u);
 }
+
+TEST_F(DeviceTest, APresentTargetPlacesTheFrameInTheWindowWithABorderAndAnOverlay)
+{
+    int windowWidth = 0, windowHeight = 0;
+    context()->drawableSize(windowWidth, windowHeight);
+    ASSERT_GE(windowWidth, 400);
+    ASSERT_GE(windowHeight, 300);
+    flat2D(*device);
+    device->clear(clearflags::Target, 0xFF0000FF, 1.0f);
+    drawRect(*device, 0, 0, 8, 6, 0xFFFFFF00); // the top left corner marked yellow
+
+    std::vector<uint32_t> window;
+    int width = 0, height = 0;
+    Device::PresentTarget target;
+    target.area = {100, 50, 228, 146}; // the 64 x 48 frame at twice its size
+    target.border = 0xFF00FF00;
+    target.overlay = [&](int w, int h) {
+        EXPECT_EQ(w, windowWidth);
+        EXPECT_EQ(h, windowHeight);
+        // Something of the overlay's own at the window's top right (GL counts from the bottom).
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(w - 20, h - 20, 10, 10);
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        window = device->readWindowPixels(width, height);
+    };
+    device->setPresentTarget(target);
+    EXPECT_EQ(device->present(), kOk);
+    ASSERT_EQ(width, windowWidth);
+    ASSERT_EQ(window.size(), size_t(width) * size_t(height));
+    auto at = [&](int x, int y) { return window[size_t(y) * size_t(width) + size_t(x)]; };
+    EXPECT_EQ(at(5, 5), 0xFF00FF00u) << "the border";
+    EXPECT_EQ(at(164, 100), 0xFF0000FFu) << "the frame";
+    EXPECT_EQ(at(102, 52), 0xFFFFFF00u) << "its top left corner at the area's";
+    EXPECT_EQ(at(227, 145), 0xFF0000FFu);
+    EXPECT_EQ(at(229, 100), 0xFF00FF00u);
+    EXPECT_EQ(at(width - 15, 15), 0xFFFF0000u) << "the overlay, the right way up";
+
+    // The device draws on afterwards as if nothing had happened.
+    flat2D(*device);
+    drawRect(*device, 16, 16, 24, 24, 0xFF00FFFF);
+    EXPECT_EQ(device->readPixel(20, 20), 0xFF00FFFFu);
+    EXPECT_EQ(device->readPixel(30, 30), 0xFF0000FFu);
+    device->setPresentTarget({});
+    EXPECT_EQ(device->present(), kOk);
+}

@@ -7,6 +7,7 @@
 #include "foundation/utils.h"
 #include "scene/d3dbase.h"
 #include "scene/tex.h"
+#include "support/allocations.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -334,5 +335,29 @@ TEST(TgaReader, ReadsTrueColourImagesPlainAndRunLength)
     };
     for (const Bad& c : bad) {
         EXPECT_FALSE(decodeTga(c.file)) << c.name;
+    }
+}
+
+TEST(TgaReader, AllocatesNoMoreThanItsBytesCanHold)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool reads;
+    };
+    const Case cases[] = {
+        // Headers of 18 bytes that claim 16384 x 16384 pixels, a gigabyte of them.
+        {"plain, no pixels", tga(2, 16384, 16384, 32, true, {}), false},
+        {"run-length, no pixels", tga(10, 16384, 16384, 32, true, {}), false},
+        {"run-length, one run", tga(10, 16384, 16384, 32, true, {0xFF, 1, 2, 3, 4}), false},
+        // What runs can hold is read: 2 runs of 128 pixels from 10 bytes.
+        {"run-length, two full runs", tga(10, 256, 1, 32, true, {0xFF, 1, 2, 3, 4, 0xFF, 5, 6, 7, 8}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::AllocationCount count(64 * c.file.size() + 4096);
+        const bool read = decodeTga(c.file).has_value();
+        EXPECT_FALSE(count.refused()) << "asked for " << count.largest() << " bytes at once";
+        EXPECT_EQ(read, c.reads);
     }
 }

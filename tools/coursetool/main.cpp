@@ -149,7 +149,11 @@ int run(int argc, char** argv)
     if (command == "import-crs" && argc == 4) {
         _Course course;
         if (!course.ImportCrs(argv[2])) {
-            std::fprintf(stderr, "coursetool: cannot read %s\n", argv[2]);
+            // A refused file names its line; a file that could not be read, itself.
+            if (!course.Message().empty())
+                std::fprintf(stderr, "coursetool: %s\n", course.Message().c_str());
+            else
+                std::fprintf(stderr, "coursetool: cannot read %s\n", argv[2]);
             return kFailed;
         }
         return save(course, argv[3]) ? 0 : kFailed;

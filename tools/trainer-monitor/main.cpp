@@ -23,12 +23,17 @@ namespace {
 const char kUsage[] =
     "usage: trainer-monitor --port COMn|DEVICE --seconds N [--grade G]\n"
     "Opens the ergometer on the port (COMn as the program maps it, or a device path such as the\n"
-    "one ergosim prints), rides it for N seconds and prints once a second:\n"
+    "one ergosim prints), rides it for N seconds (up to 10000000) and prints once a second:\n"
     "  t,mph,watts,rpm,hr,command,communicating\n"
     "then the packets received, their rate and the framing errors. --grade sets the road grade\n"
-    "in percent. The ride runs as on trainer 1 (gearing from bike1.ini, a rider of 150 lb); it\n"
+    "in percent, from -25 to 25. The ride runs as on trainer 1 (gearing from bike1.ini, a rider of 150 lb); it\n"
     "writes the link's and the ride model's logs and settings files in the current folder, as the\n"
     "program does.\n";
+
+// What a ride can have: the trainer holds grades to -25..25 %, and a run of more than about
+// 115 days is no check of a trainer.
+constexpr double kSteepestGrade = 25.0;
+constexpr double kLongestRun = 1e7;
 
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
@@ -79,10 +84,13 @@ int main(int argc, char** argv)
             port = v;
         } else if (opt == "--seconds") {
             seconds = std::strtod(v, &end);
-            if (end == v || *end || seconds <= 0) usageError("--seconds wants a positive number");
+            // Written so that a value that is not a number fails every comparison and is refused.
+            if (end == v || *end || !(seconds > 0 && seconds <= kLongestRun))
+                usageError("--seconds wants a positive number up to 10000000");
         } else if (opt == "--grade") {
             grade = std::strtod(v, &end);
-            if (end == v || *end) usageError("--grade wants a number");
+            if (end == v || *end || !(grade >= -kSteepestGrade && grade <= kSteepestGrade))
+                usageError("--grade wants a number from -25 to 25");
         } else {
             usageError("unknown option");
         }

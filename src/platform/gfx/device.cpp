@@ -280,17 +280,72 @@ Result Device::present()
     }
     int dw = 0, dh = 0;
     m_context->drawableSize(dw, dh);
+    const Rect& wanted = m_presentTarget.area;
+    const bool whole = wanted.right <= wanted.left || wanted.bottom <= wanted.top;
+    Rect area{0, 0, dw, dh};
+    if (!whole) {
+        area = {std::clamp(wanted.left, 0, dw), std::clamp(wanted.top, 0, dh), std::clamp(wanted.right, 0, dw),
+                std::clamp(wanted.bottom, 0, dh)};
+    }
     m_gl->bindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
     m_gl->bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
+    if (!whole) {
+        const uint32_t c = m_presentTarget.border;
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f, float(c & 0xFF) / 255.0f,
+                     1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        m_fixedDirty = true;
+    }
     // The back buffer stores its top row first (at GL's bottom), so the copy turns it upright.
-    m_gl->blitFramebuffer(0, 0, m_width, m_height, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
-                          (dw == m_width && dh == m_height) ? GL_NEAREST : GL_LINEAR);
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width > 0 && height > 0) {
+        m_gl->blitFramebuffer(0, 0, m_width, m_height, area.left, dh - area.top, area.right, dh - area.bottom,
+                              GL_COLOR_BUFFER_BIT,
+                              (width == m_width && height == m_height) ? GL_NEAREST : GL_LINEAR);
+    }
+    if (m_presentTarget.overlay && !whole) {
+        m_gl->bindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, dw, dh);
+        m_presentTarget.overlay(dw, dh);
+        resetGlState();
+    }
+    const bool drawn = glGetError() == GL_NO_ERROR;
     m_context->swapBuffers();
     m_gl->bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     glEnable(GL_SCISSOR_TEST);
     m_scissorDirty = true;
-    return glGetError() == GL_NO_ERROR ? kOk : kFail;
+    return drawn ? kOk : kFail;
+}
+
+std::vector<uint32_t> Device::readWindowPixels(int& width, int& height)
+{
+    width = height = 0;
+    if (!m_context || !m_context->window()) {
+        return {};
+    }
+    m_context->drawableSize(width, height);
+    if (width <= 0 || height <= 0) {
+        return {};
+    }
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    m_gl->bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+    m_gl->bindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
+    // The window keeps its bottom row first.
+    for (int y = 0; y < height / 2; ++y) {
+        std::swap_ranges(pixels.begin() + ptrdiff_t(y) * width, pixels.begin() + ptrdiff_t(y + 1) * width,
+                         pixels.begin() + ptrdiff_t(height - 1 - y) * width);
+    }
+    for (uint32_t& p : pixels) {
+        p |= 0xFF000000u;
+    }
+    return pixels;
 }
 
 std::vector<uint32_t> Device::readPixels(int x, int y, int width, int height)

@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -221,8 +222,27 @@ public:
     // Clears the viewport's rectangle: the colour (0xAARRGGBB), the depth (0..1) and the stencil
     // value, as clearflags:: bits say. States such as depth writes do not restrict it.
     Result clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil = 0);
-    // Shows the back buffer in the context's window.
+    // Shows the back buffer in the context's window: stretched over the whole window, or as the
+    // present target says.
     Result present();
+
+    // Where present() puts the frame in the window. With an empty area the back buffer fills the
+    // window (the default). Otherwise it is copied into `area` (window framebuffer pixels, top left
+    // origin, held to the window), the rest of the window is cleared to `border` (0xAARRGGBB),
+    // and then `overlay`, when set, draws into the window itself (its framebuffer bound, its size
+    // given) before the frame is shown. The overlay may draw with the context as it likes; the
+    // device brings OpenGL back in line afterwards.
+    struct PresentTarget {
+        Rect area;
+        uint32_t border = 0xFF000000u;
+        std::function<void(int windowWidth, int windowHeight)> overlay;
+    };
+    void setPresentTarget(PresentTarget target) { m_presentTarget = std::move(target); }
+    const PresentTarget& presentTarget() const { return m_presentTarget; }
+    // The window's framebuffer as present() has composed it so far, for an overlay that wants
+    // what the window shows (0xAARRGGBB, alpha 0xFF, rows top first). Only meaningful inside the
+    // overlay; empty without a window.
+    std::vector<uint32_t> readWindowPixels(int& width, int& height);
     // Back-buffer pixels as 0xAARRGGBB (alpha 0xFF), rows top first; empty when the rectangle
     // leaves the back buffer.
     std::vector<uint32_t> readPixels(int x, int y, int width, int height);
@@ -351,6 +371,7 @@ private:
     std::optional<bool> m_lastPretransformed;
     uint32_t m_lastLitFvf = 0;
     std::vector<uint8_t> m_scratch;
+    PresentTarget m_presentTarget;
 };
 
 } // namespace platform::gfx

@@ -6,6 +6,8 @@
 //   - a missing file, section or key yields the default;
 //   - a write creates the file, the section and the key as needed, replaces an existing value in
 //     place and keeps every other line in its order;
+//   - a change leaves every line it was not asked to change byte for byte as it was, line end
+//     included; the lines it writes end in "\n";
 //   - every call is one complete file operation (nothing is cached), and every change replaces the
 //     file atomically (a temporary file in the same folder, then a rename).
 // Names and values with line breaks or other control characters are refused, as are "]" in a
@@ -37,6 +39,14 @@ std::vector<std::string> sectionNames(std::string_view path);
 
 // Leaves the section without keys (creating it when missing); other sections are untouched.
 bool clearSection(std::string_view path, std::string_view section);
+
+// The same operations on a file's contents held in memory; the file operations above read and
+// write through them. A refused change leaves the contents as they were.
+std::string readStringIn(std::string_view contents, std::string_view section, std::string_view key,
+                         std::string_view defaultText, size_t maxChars = kMaxValueChars);
+bool writeStringIn(std::string& contents, std::string_view section, std::string_view key, std::string_view value);
+std::vector<std::string> sectionNamesIn(std::string_view contents);
+bool clearSectionIn(std::string& contents, std::string_view section);
 
 // Whether a text may be written as a section name, a key or a value.
 bool validSectionName(std::string_view name);

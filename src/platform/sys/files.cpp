@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -345,6 +346,86 @@ bool readFile(std::string_view path, std::string& contents)
     return ok;
 }
 
+std::string createUniqueFile(std::string_view folder, std::string_view prefix, std::string_view suffix)
+{
+    std::string path = joinPath(resolvePath(folder), std::string(prefix) + "XXXXXX" + std::string(suffix));
+    // mkstemps opens with O_CREAT | O_EXCL: an existing name or a link is never taken.
+    int fd = ::mkstemps(path.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) return {};
+    ::close(fd);
+    return path;
+}
+
+namespace {
+
+// Temporaries of a save are named after their target: "<name>.tmp.XXXXXX" in the same folder.
+constexpr std::string_view kTemporaryMark = ".tmp.";
+constexpr size_t kTemporaryRandom = 6; // the characters mkstemp puts in place of "XXXXXX"
+
+bool isTemporaryOf(std::string_view entry, std::string_view name)
+{
+    if (entry.size() != name.size() + kTemporaryMark.size() + kTemporaryRandom) return false;
+    if (entry.substr(0, name.size()) != name || entry.substr(name.size(), kTemporaryMark.size()) != kTemporaryMark)
+        return false;
+    for (char c : entry.substr(name.size() + kTemporaryMark.size()))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Whether the open file is still the one the path names.
+bool samePlace(int fd, const std::string& path)
+{
+    struct stat open, named;
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+// Removes the temporaries that earlier saves of the target left behind when they were killed.
+// A save holds a lock on its temporary from creation to rename, so a temporary whose lock can be
+// taken has no writer any more; one that is being written is left alone.
+void removeStaleTemporaries(const std::string& folder, std::string_view name)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryOf(entry->d_name, name)) continue;
+        const std::string path = folder + "/" + entry->d_name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && samePlace(fd, path))
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// Makes the folder's entries durable: a rename is not safe from a power loss before this.
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A new temporary beside the target, locked for as long as it stays open.
+int createTemporary(const std::string& target, std::string& temp)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        temp = target + std::string(kTemporaryMark) + std::string(kTemporaryRandom, 'X');
+        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        // Another save's clean-up may have taken the new file for a stale one before it was
+        // locked: then it is gone, and a fresh one is made.
+        if (::flock(fd, LOCK_EX) == 0 && samePlace(fd, temp)) return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+} // namespace
+
 bool writeFileAtomic(std::string_view path, std::string_view contents)
 {
     return replaceFileAtomic(path, contents) == AtomicWrite::Done;
@@ -353,8 +434,13 @@ bool writeFileAtomic(std::string_view path, std::string_view contents)
 AtomicWrite replaceFileAtomic(std::string_view path, std::string_view contents)
 {
     std::string target = resolvePath(path);
-    std::string temp = target + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
+    const size_t cut = target.rfind('/');
+    const std::string folder = cut == std::string::npos ? "." : target.substr(0, cut == 0 ? 1 : cut);
+    const std::string_view name = cut == std::string::npos ? std::string_view(target) : std::string_view(target).substr(cut + 1);
+    removeStaleTemporaries(folder, name);
+
+    std::string temp;
+    int fd = createTemporary(target, temp);
     if (fd < 0) return AtomicWrite::WriteFailed;
 
     // Keep the permissions of the file being replaced; new files get the usual 0644.
@@ -374,15 +460,21 @@ AtomicWrite replaceFileAtomic(std::string_view path, std::string_view contents)
         data += written;
         left -= static_cast<size_t>(written);
     }
-    if (::close(fd) != 0) ok = false;
+    // The new contents reach the disk before they take the old file's name: a power loss leaves
+    // the old file or the new one, never an empty or partial one.
+    if (ok && ::fsync(fd) != 0) ok = false;
     if (!ok) {
         ::unlink(temp.c_str());
+        ::close(fd);
         return AtomicWrite::WriteFailed;
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
+        ::close(fd);
         return AtomicWrite::RenameFailed;
     }
+    ::close(fd); // the lock goes with it
+    syncFolder(folder);
     return AtomicWrite::Done;
 }
 

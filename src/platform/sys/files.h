@@ -83,9 +83,16 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 
 bool readFile(std::string_view path, std::string& contents);
 
-// Replaces the file's contents atomically: a temporary file of a name of its own in the same
-// folder, then a rename, so a reader or a crash never sees half a file, and a failure leaves the
-// old file as it was and no temporary behind. The file keeps its permissions.
+// Makes a new empty file in the folder whose name is the prefix, six characters of its own and the
+// suffix, never one that exists (nor a link put in its place); its path, or empty when none could
+// be made. The file is the caller's to remove.
+std::string createUniqueFile(std::string_view folder, std::string_view prefix, std::string_view suffix);
+
+// Replaces the file's contents atomically: a temporary file "<name>.tmp.XXXXXX" in the same
+// folder, flushed to the disk, then renamed over the file (and the folder flushed), so a reader,
+// a crash or a power loss never sees half a file, and a failure leaves the old file as it was and
+// no temporary behind. Temporaries that earlier saves of the same file left behind when they were
+// killed are removed first. The file keeps its permissions.
 bool writeFileAtomic(std::string_view path, std::string_view contents);
 // The same, telling which step failed.
 enum class AtomicWrite {

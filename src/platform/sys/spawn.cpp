@@ -86,4 +86,10 @@ ProgramResult runProgram(const std::vector<std::string>& args, std::string_view 
     return result;
 }
 
+bool openWithDesktop(const std::string& path)
+{
+    const ProgramResult result = runProgram({"xdg-open", path});
+    return result.status == ProgramResult::Status::Exited && result.exitCode == 0;
+}
+
 } // namespace platform::sys

@@ -25,4 +25,8 @@ struct ProgramResult {
 // output and error are the program's own. An empty list is Failed.
 ProgramResult runProgram(const std::vector<std::string>& args, std::string_view standardInput = {});
 
+// Opens a file with the program the desktop chooses for it ("xdg-open" with the path as its one
+// argument). True when the opener ran and reported success.
+bool openWithDesktop(const std::string& path);
+
 } // namespace platform::sys

@@ -1,6 +1,7 @@
 #include "platform/ui/dialog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -507,6 +508,15 @@ DialogLayout layoutDialog(const DialogModel& model, int backBufferWidth, int bac
     const float width = widthUnits * layout.unit;
     const float height = heightUnits * layout.unit;
     const Placement& placement = model.placement();
+    if (placement.kind == Placement::Kind::DockRight) {
+        // The window's height alone sets the scale: the dock is as tall as the window and only as
+        // wide as its units make it.
+        const float dockScale = areaHeight / 480.0f;
+        layout.unit = std::min({DialogLayout::kUnitPixels * dockScale, areaWidth / widthUnits, areaHeight / heightUnits});
+        layout.caption = model.hasCaption() ? DialogLayout::kCaptionUnits * layout.unit : 0.0f;
+        layout.window = {areaWidth - widthUnits * layout.unit, 0.0f, areaWidth, areaHeight};
+        return layout;
+    }
     switch (placement.kind) {
     case Placement::Kind::Centre:
         layout.window = centred(width, height, areaWidth, areaHeight);
@@ -521,8 +531,15 @@ DialogLayout layoutDialog(const DialogModel& model, int backBufferWidth, int bac
         layout.window = {left, top, left + width, top + height};
         break;
     }
+    case Placement::Kind::DockRight:
+        break;
     }
     return layout;
+}
+
+int dockedWidth(const DialogModel& model, int windowWidth, int windowHeight)
+{
+    return static_cast<int>(std::ceil(layoutDialog(model, windowWidth, windowHeight).window.width()));
 }
 
 // ---- the service ----------------------------------------------------------------------------

@@ -143,9 +143,11 @@ struct DialogInput {
     static DialogInput close() { return {Action::Close, 0, 0, {}}; }
 };
 
-// Where a dialog appears on the back buffer.
+// Where a dialog appears on the back buffer. A docked dialog (modeless only) stands outside the
+// program's picture, at the right edge of its window, over the window's full height: the program
+// keeps that margin free (layoutDialog then takes the window's size instead of the back buffer's).
 struct Placement {
-    enum class Kind { Centre, TopRight, At };
+    enum class Kind { Centre, TopRight, At, DockRight };
     Kind kind = Kind::Centre;
     int x = 0; // At: the top left corner in the 640x480 units of the program's screen
     int y = 0;
@@ -332,6 +334,9 @@ struct DialogLayout {
 };
 
 DialogLayout layoutDialog(const DialogModel& model, int backBufferWidth, int backBufferHeight);
+// How wide a docked dialog stands in a window of that size, in whole pixels: the margin the
+// program keeps free for it.
+int dockedWidth(const DialogModel& model, int windowWidth, int windowHeight);
 // A rectangle of the size centred on the area.
 PixelRect centred(float width, float height, float areaWidth, float areaHeight);
 

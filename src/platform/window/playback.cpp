@@ -112,8 +112,8 @@ std::optional<std::vector<PlaybackEvent>> parsePlayback(std::string_view script,
             std::istringstream point(rest);
             std::string x, y, extra;
             if (!(point >> x >> y) || (point >> extra) || !parseInt(x, event.x) || !parseInt(y, event.y) ||
-                event.x < 0 || event.x >= 640 || event.y < 0 || event.y >= 480) {
-                return fail("a point of the 640x480 screen is wanted: " + rest);
+                event.x < 0 || event.x >= kPlaybackMaxX || event.y < 0 || event.y >= 480) {
+                return fail("a point of the 640x480 screen (or of a panel beside it) is wanted: " + rest);
             }
         } else if (verb == "capture") {
             event.kind = Kind::Capture;

@@ -8,7 +8,9 @@
 //                           Left, Right, Up, Down, PageUp, PageDown, F1..F12, A..Z, 0..9) or a
 //                           virtual-key code
 //   500  keydown 32         the press alone / 500 keyup 32 the release alone
-//   900  click 320 240      left press and release at a point of the 640x480 virtual screen
+//   900  click 320 240      left press and release at a point of the 640x480 virtual screen; x
+//                           from 640 on reaches a panel docked beside the picture (the same
+//                           units continued to the right)
 //   900  rightclick 10 20
 //   900  move 100 100       the pointer moves there
 //   1500 capture shot.png   the next frame drawn is written to that file (PNG)
@@ -25,6 +27,9 @@
 #include <vector>
 
 namespace platform::window {
+
+// Points of a script lie within 0 <= y < 480 and 0 <= x < kPlaybackMaxX.
+inline constexpr int kPlaybackMaxX = 1280;
 
 struct PlaybackEvent {
     enum class Kind { Key, KeyDown, KeyUp, Click, RightClick, Move, Capture, Type };

@@ -1,5 +1,6 @@
 #include "mediagen/media/media.h"
 
+#include "mediagen/media/editor.h"
 #include "mediagen/media/models.h"
 #include "mediagen/media/landscape.h"
 #include "mediagen/media/riders.h"
@@ -164,7 +165,8 @@ bool writeDataFolder(const std::string& folder, std::vector<std::string>* writte
     }
     note(cursor);
     if (!writeModels(folder, written, error) || !writeLandscapeMedia(landscape, written, error) ||
-        !writeRiderMedia(folder, written, error) || !writeSceneryMedia(folder, written, error)) {
+        !writeRiderMedia(folder, written, error) || !writeSceneryMedia(folder, written, error) ||
+        !writeEditorMedia(folder, written, error)) {
         return false;
     }
     // The intro's video, its texture and its music; the title screen's pictures.

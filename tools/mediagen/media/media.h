@@ -8,6 +8,7 @@
 //                            .dds, .bmp and .dat)
 //   Data/Intro.avi, intro2.wav, Intro1.dds   the intro's video, music and texture (intro.h)
 //   Data/LetsRide.dds, BLDORLD.dds, TitleBox.dds   the title screen's pictures (title.h)
+//   Data/CAMKNOB.dds, CAMKNOB1.dds   the course editor's camera knob (editor.h)
 
 #include <cstdint>
 #include <string>

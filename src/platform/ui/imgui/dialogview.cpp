@@ -519,7 +519,11 @@ bool ImGuiDialogs::open(DialogModel& model)
     }
     close(model);
     m_modeless.push_back(std::make_unique<DialogView>(model, ++m_shown, false));
-    m_host.openModeless(*m_modeless.back());
+    if (model.placement().kind == Placement::Kind::DockRight) {
+        m_host.openDocked(*m_modeless.back());
+    } else {
+        m_host.openModeless(*m_modeless.back());
+    }
     return true;
 }
 

@@ -11,7 +11,8 @@
 // Keys go to the model (Enter, Esc and the rest) after the text typed before them.
 //
 // ImGuiDialogs is the dialog service the program installs once its window exists: modal dialogs
-// run in the host's nested loop, modeless ones stay up among the host's modeless views. Dialogs
+// run in the host's nested loop, modeless ones stay up among the host's modeless views (docked
+// ones among its docked views, drawn in the window's margin). Dialogs
 // asked for on another thread, or while there is nothing to draw with, go to the service that was
 // in place before (standard error when none was).
 

@@ -43,16 +43,9 @@ const GlEntryPoints& gl()
     return entries;
 }
 
-} // namespace
-
-ImGuiHost::ImGuiHost(window::Window& window, window::MessageLoop& loop, window::MessageHandler& program,
-                     DeviceSource device)
-    : m_window(window), m_loop(loop), m_program(program), m_device(std::move(device)),
-      m_thread(std::this_thread::get_id())
+// What every context of the host shares: nothing stored in the start folder, the program's key codes.
+void configureIo(ImGuiIO& io)
 {
-    m_context = ImGui::CreateContext();
-    ImGui::SetCurrentContext(m_context);
-    ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // nothing of the dialogs' layout is stored in the start folder
     io.LogFilename = nullptr;
     io.BackendPlatformName = "dynavor";
@@ -69,6 +62,30 @@ ImGuiHost::ImGuiHost(window::Window& window, window::MessageLoop& loop, window::
     for (const auto& [key, code] : keys) {
         io.KeyMap[key] = code;
     }
+}
+
+void releaseAll(ImGuiIO& io)
+{
+    std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
+    std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
+    io.KeyShift = io.KeyCtrl = io.KeyAlt = false;
+}
+
+// Input queued for frames that are not drawn (a window layer while the program draws nothing) is
+// kept to this many events.
+constexpr size_t kMaxQueuedMouse = 256;
+
+} // namespace
+
+ImGuiHost::ImGuiHost(window::Window& window, window::MessageLoop& loop, window::MessageHandler& program,
+                     DeviceSource device)
+    : m_window(window), m_loop(loop), m_program(program), m_device(std::move(device)),
+      m_thread(std::this_thread::get_id())
+{
+    m_context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(m_context);
+    ImGuiIO& io = ImGui::GetIO();
+    configureIo(io);
     if (std::string file = platform::text::faceFile(kFontFamily); !file.empty() && platform::sys::fileExists(file)) {
         io.Fonts->AddFontFromFileTTF(file.c_str(), kFontPixels);
     } else {
@@ -89,6 +106,10 @@ ImGuiHost::~ImGuiHost()
         GLuint texture = m_fontTexture;
         glDeleteTextures(1, &texture);
     }
+    // The docked views' context shares the main context's fonts: it goes first.
+    if (m_dockContext) {
+        ImGui::DestroyContext(m_dockContext);
+    }
     ImGui::DestroyContext(m_context);
 }
 
@@ -97,12 +118,15 @@ void ImGuiHost::runModal(ModalView& view)
     if (m_views.empty()) {
         // Keys and buttons released while no view was open never reached ImGui.
         ImGui::SetCurrentContext(m_context);
-        ImGuiIO& io = ImGui::GetIO();
-        std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
-        std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
-        io.KeyShift = io.KeyCtrl = io.KeyAlt = false;
+        releaseAll(ImGui::GetIO());
         m_mouse.clear();
         m_modelessButtons = 0;
+        if (m_dockContext) {
+            ImGui::SetCurrentContext(m_dockContext);
+            releaseAll(ImGui::GetIO());
+            ImGui::SetCurrentContext(m_context);
+            m_dockMouse.clear();
+        }
     }
     m_views.push_back(&view);
     while (!view.finished()) {
@@ -146,8 +170,28 @@ void ImGuiHost::openModeless(ModalView& view)
 void ImGuiHost::closeModeless(ModalView& view)
 {
     m_modeless.erase(std::remove(m_modeless.begin(), m_modeless.end(), &view), m_modeless.end());
-    if (!modelessShown()) {
+    m_docked.erase(std::remove(m_docked.begin(), m_docked.end(), &view), m_docked.end());
+    m_dockedDrawn.erase(std::remove(m_dockedDrawn.begin(), m_dockedDrawn.end(), &view), m_dockedDrawn.end());
+    if (!modelessShown() && !dockedShown()) {
         m_modelessButtons = 0;
+    }
+}
+
+void ImGuiHost::openDocked(ModalView& view)
+{
+    if (!m_dockContext) {
+        ImGui::SetCurrentContext(m_context);
+        ImFontAtlas* fonts = ImGui::GetIO().Fonts;
+        const ImGuiStyle style = ImGui::GetStyle();
+        m_dockContext = ImGui::CreateContext(fonts);
+        ImGui::SetCurrentContext(m_dockContext);
+        configureIo(ImGui::GetIO());
+        ImGui::GetStyle() = style;
+        ImGui::SetCurrentContext(m_context);
+        m_dockFrameMs = platform::sys::nowMs();
+    }
+    if (std::find(m_docked.begin(), m_docked.end(), &view) == m_docked.end()) {
+        m_docked.push_back(&view);
     }
 }
 
@@ -156,41 +200,68 @@ bool ImGuiHost::modelessShown() const
     return std::any_of(m_modeless.begin(), m_modeless.end(), [](const ModalView* v) { return !v->finished(); });
 }
 
+bool ImGuiHost::dockedShown() const
+{
+    return std::any_of(m_docked.begin(), m_docked.end(), [](const ModalView* v) { return !v->finished(); });
+}
+
 bool ImGuiHost::routeInput(const Message& message)
 {
-    if (!m_views.empty() || !window::isInput(message.type) || !modelessShown()) {
+    const bool modeless = modelessShown(), docked = dockedShown();
+    if (!m_views.empty() || !window::isInput(message.type) || (!modeless && !docked)) {
         return false;
     }
-    ImGui::SetCurrentContext(m_context);
-    ModalView* keyboard = nullptr;
-    for (auto view = m_modeless.rbegin(); view != m_modeless.rend() && !keyboard; ++view) {
-        if (!(*view)->finished() && (*view)->holdsKeyboard()) {
-            keyboard = *view;
+    auto holdingKeyboard = [](const std::vector<ModalView*>& views) -> ModalView* {
+        for (auto view = views.rbegin(); view != views.rend(); ++view) {
+            if (!(*view)->finished() && (*view)->holdsKeyboard()) {
+                return *view;
+            }
         }
+        return nullptr;
+    };
+    ModalView* keyboard = holdingKeyboard(m_modeless);
+    ImGuiContext* keyboardContext = m_context;
+    if (!keyboard) {
+        keyboard = holdingKeyboard(m_docked);
+        keyboardContext = m_dockContext;
     }
     switch (message.type) {
     case MessageType::KeyDown:
     case MessageType::KeyUp:
         // ImGui follows every key, so that none stays down in it.
-        takeKey(message);
+        for (ImGuiContext* context : {m_context, m_dockContext}) {
+            if (context) {
+                ImGui::SetCurrentContext(context);
+                takeKey(message);
+            }
+        }
+        ImGui::SetCurrentContext(m_context);
         if (keyboard && message.type == MessageType::KeyDown) {
             keyboard->keyDown(message.key);
         }
         return keyboard != nullptr;
     case MessageType::Char:
         if (keyboard && !message.text.empty()) {
+            ImGui::SetCurrentContext(keyboardContext);
             ImGui::GetIO().AddInputCharactersUTF8(message.text.c_str());
+            ImGui::SetCurrentContext(m_context);
         }
         return keyboard != nullptr;
     default:
         break;
     }
+    ImGui::SetCurrentContext(m_context);
     // ImGui sees the mouse everywhere (a click beside the views takes the keyboard back from
-    // their edits); the views take it over themselves and while a press begun there lasts.
+    // their edits); the views take it over themselves and while a press begun there lasts. The
+    // docked views see it in window pixels.
     const std::pair<float, float> point = backBufferPoint(message);
-    bool over = std::any_of(m_modeless.begin(), m_modeless.end(), [&](const ModalView* v) {
-        return !v->finished() && v->covers(point.first, point.second);
-    });
+    const window::Area area = m_window.drawArea();
+    const float windowX = static_cast<float>(message.pixelX + area.left);
+    const float windowY = static_cast<float>(message.pixelY + area.top);
+    bool over = std::any_of(m_modeless.begin(), m_modeless.end(),
+                            [&](const ModalView* v) { return !v->finished() && v->covers(point.first, point.second); }) ||
+                std::any_of(m_docked.begin(), m_docked.end(),
+                            [&](const ModalView* v) { return !v->finished() && v->covers(windowX, windowY); });
     bool taken = over || m_modelessButtons > 0;
     switch (message.type) {
     case MessageType::LeftDown:
@@ -210,8 +281,36 @@ bool ImGuiHost::routeInput(const Message& message)
     default:
         break;
     }
-    handleMessage(message);
+    if (modeless) {
+        handleMessage(message);
+    }
+    if (docked) {
+        switch (message.type) {
+        case MessageType::MouseMove: queueDockMouse(message, -1, false); break;
+        case MessageType::LeftDown:
+        case MessageType::LeftUp: queueDockMouse(message, 0, message.type == MessageType::LeftDown); break;
+        case MessageType::RightDown:
+        case MessageType::RightUp: queueDockMouse(message, 1, message.type == MessageType::RightDown); break;
+        case MessageType::MiddleDown:
+        case MessageType::MiddleUp: queueDockMouse(message, 2, message.type == MessageType::MiddleDown); break;
+        case MessageType::MouseWheel:
+            queueDockMouse(message, -1, false);
+            m_dockMouse.back().wheel = message.wheel;
+            break;
+        default: break;
+        }
+    }
     return taken;
+}
+
+void ImGuiHost::queueDockMouse(const Message& message, int button, bool down)
+{
+    const window::Area area = m_window.drawArea();
+    if (m_dockMouse.size() >= kMaxQueuedMouse) {
+        m_dockMouse.pop_front();
+    }
+    m_dockMouse.push_back({static_cast<float>(message.pixelX + area.left), static_cast<float>(message.pixelY + area.top),
+                           button, down, 0});
 }
 
 void ImGuiHost::takeKey(const Message& message)
@@ -291,12 +390,12 @@ void ImGuiHost::queueMouse(const Message& message, int button, bool down)
     m_mouse.push_back({x, y, button, down, 0});
 }
 
-void ImGuiHost::applyMouse()
+void ImGuiHost::applyMouse(std::deque<MouseInput>& queue)
 {
     ImGuiIO& io = ImGui::GetIO();
-    while (!m_mouse.empty()) {
-        MouseInput input = m_mouse.front();
-        m_mouse.pop_front();
+    while (!queue.empty()) {
+        MouseInput input = queue.front();
+        queue.pop_front();
         io.MousePos = ImVec2(input.x, input.y);
         io.MouseWheel += static_cast<float>(input.wheel);
         if (input.button >= 0 && io.MouseDown[input.button] != input.down) {
@@ -308,7 +407,11 @@ void ImGuiHost::applyMouse()
 
 bool ImGuiHost::drawOverlay(gfx::Device& device)
 {
-    if ((m_views.empty() && !modelessShown()) || m_inFrame) {
+    if (m_inFrame) {
+        return false;
+    }
+    handDockedInput();
+    if (m_views.empty() && !modelessShown()) {
         return false;
     }
     m_inFrame = true;
@@ -327,7 +430,7 @@ bool ImGuiHost::drawOverlay(gfx::Device& device)
     io.DeltaTime = std::max(1u, uint32_t(now - m_lastFrameMs)) / 1000.0f;
     m_lastFrameMs = now;
 
-    applyMouse();
+    applyMouse(m_mouse);
     ImGui::NewFrame();
     // Modeless views lie below the modal ones and are disabled while one is open.
     std::vector<ModalView*> drawn;
@@ -351,7 +454,7 @@ bool ImGuiHost::drawOverlay(gfx::Device& device)
         }
     }
     ImGui::Render();
-    renderDrawData(m_backBufferWidth, m_backBufferHeight);
+    renderDrawData(m_backBufferWidth, m_backBufferHeight, false);
     device.resetGlState();
 
     m_lastDrawnMs = platform::sys::nowMs();
@@ -368,6 +471,56 @@ bool ImGuiHost::drawOverlay(gfx::Device& device)
         }
     }
     return true;
+}
+
+bool ImGuiHost::drawWindowLayer(int windowWidth, int windowHeight)
+{
+    if (m_dockInFrame || m_inFrame || !m_dockContext || !dockedShown() || windowWidth <= 0 || windowHeight <= 0) {
+        return false;
+    }
+    m_dockInFrame = true;
+    ImGui::SetCurrentContext(m_context);
+    if (!m_fontTexture) {
+        createFontTexture();
+    }
+    ImGui::SetCurrentContext(m_dockContext);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(windowWidth), static_cast<float>(windowHeight));
+    const uint32_t now = platform::sys::nowMs();
+    io.DeltaTime = std::max(1u, uint32_t(now - m_dockFrameMs)) / 1000.0f;
+    m_dockFrameMs = now;
+    applyMouse(m_dockMouse);
+    ImGui::NewFrame();
+    // Disabled while a modal view is open, as the other modeless views are.
+    ImGui::BeginDisabled(!m_views.empty());
+    for (ModalView* view : m_docked) {
+        if (!view->finished()) {
+            view->draw(m_views.empty());
+            if (std::find(m_dockedDrawn.begin(), m_dockedDrawn.end(), view) == m_dockedDrawn.end()) {
+                m_dockedDrawn.push_back(view);
+            }
+        }
+    }
+    ImGui::EndDisabled();
+    ImGui::Render();
+    renderDrawData(windowWidth, windowHeight, true);
+    ImGui::SetCurrentContext(m_context);
+    m_dockInFrame = false;
+    return true;
+}
+
+void ImGuiHost::handDockedInput()
+{
+    // A handler may open a modal view (and run its loop, which draws the window layer again) or
+    // close a docked view: each view is looked for again first.
+    std::vector<ModalView*> drawn = std::move(m_dockedDrawn);
+    m_dockedDrawn.clear();
+    for (ModalView* view : drawn) {
+        if (std::find(m_docked.begin(), m_docked.end(), view) != m_docked.end()) {
+            view->afterFrame();
+        }
+    }
+    ImGui::SetCurrentContext(m_context);
 }
 
 void ImGuiHost::createFontTexture()
@@ -393,7 +546,7 @@ void ImGuiHost::createFontTexture()
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)));
 }
 
-void ImGuiHost::renderDrawData(int width, int height)
+void ImGuiHost::renderDrawData(int width, int height, bool window)
 {
     ImDrawData* data = ImGui::GetDrawData();
     if (!data || data->CmdListsCount == 0) {
@@ -434,14 +587,19 @@ void ImGuiHost::renderDrawData(int width, int height)
 
     glViewport(0, 0, width, height);
     // The back buffer keeps its top row at GL's bottom, so ImGui's y (downward from the top)
-    // maps straight onto GL's y, and so do the clip rectangles.
+    // maps straight onto GL's y, and so do the clip rectangles. The window keeps its bottom row
+    // there: both are turned over.
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
+    if (window) {
+        glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+    } else {
+        glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
+    }
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -467,7 +625,8 @@ void ImGuiHost::renderDrawData(int width, int height)
             if (x2 <= x1 || y2 <= y1) {
                 continue;
             }
-            glScissor(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2 - x1),
+            const float scissorY = window ? static_cast<float>(height) - y2 : y1;
+            glScissor(static_cast<int>(x1), static_cast<int>(scissorY), static_cast<int>(x2 - x1),
                       static_cast<int>(y2 - y1));
             glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),

@@ -15,6 +15,12 @@
 // while the pointer is over it (and until the buttons pressed over it are let go) and the
 // keyboard while one of its controls holds it (an edit being typed into).
 //
+// Docked views (openDocked) are modeless views that stand outside the program's picture, in a
+// margin of the window that the program keeps free: the device's present draws them into the
+// window itself (drawWindowLayer, with a context of their own sized to the whole window, sharing
+// the font). They take input as the other modeless views do, in window coordinates, and hand it
+// to their models at the next overlay (never inside the present).
+//
 // GUI thread only: the thread that made the host.
 
 #include "platform/window/message.h"
@@ -95,9 +101,18 @@ public:
     // that is finished is no longer drawn nor given input.
     void openModeless(ModalView& view);
     void closeModeless(ModalView& view);
-    // Input for the modeless views; true when one took the message, which the program then does
-    // not handle. Nothing is taken while a modal view is open (its loop pumps the input itself).
+    // A modeless view drawn into the window's margin by drawWindowLayer.
+    void openDocked(ModalView& view);
+    void closeDocked(ModalView& view) { closeModeless(view); }
+    bool dockedShown() const;
+    // Input for the modeless and docked views; true when one took the message, which the program
+    // then does not handle. Nothing is taken while a modal view is open (its loop pumps the input
+    // itself).
     bool routeInput(const window::Message& message);
+
+    // Draws the docked views into the framebuffer bound now, a window of that size in pixels (top
+    // left origin): the device's present overlay. False when there is none to draw.
+    bool drawWindowLayer(int windowWidth, int windowHeight);
 
     // Draws the open views into the device's back buffer, then brings the device's GL state back.
     // False when there is nothing to draw.
@@ -114,12 +129,26 @@ public:
     static constexpr uint32_t kSelfDrawAfterMs = 45;
 
 private:
+    // Mouse input waiting for the next frame. ImGui sees the buttons' state once per frame, so a
+    // press and its release that arrive between two frames are handed over in two frames.
+    struct MouseInput {
+        float x, y;
+        int button; // -1: a move
+        bool down;
+        int wheel;
+    };
+
     void handleMessage(const window::Message& message) override;
     void createFontTexture();
-    void renderDrawData(int width, int height);
+    // `window`: the window's own framebuffer (bottom row first), else the device's back buffer
+    // (top row first).
+    void renderDrawData(int width, int height, bool window);
+    // What the docked views gathered in the window layer goes to their models.
+    void handDockedInput();
+    void queueDockMouse(const window::Message& message, int button, bool down);
     std::pair<float, float> backBufferPoint(const window::Message& message) const;
     void queueMouse(const window::Message& message, int button, bool down);
-    void applyMouse();
+    void applyMouse(std::deque<MouseInput>& queue);
     void takeKey(const window::Message& message);
     bool modelessShown() const;
 
@@ -134,15 +163,15 @@ private:
     std::vector<ModalView*> m_modeless;
     // Buttons pressed over a modeless view and not yet let go.
     int m_modelessButtons = 0;
-    // Mouse input waiting for the next frame. ImGui sees the buttons' state once per frame, so a
-    // press and its release that arrive between two frames are handed over in two frames.
-    struct MouseInput {
-        float x, y;
-        int button; // -1: a move
-        bool down;
-        int wheel;
-    };
     std::deque<MouseInput> m_mouse;
+    // The docked views with the context that draws them (window pixels); their input waits for
+    // the next overlay.
+    ImGuiContext* m_dockContext = nullptr;
+    std::vector<ModalView*> m_docked;
+    std::vector<ModalView*> m_dockedDrawn;
+    std::deque<MouseInput> m_dockMouse;
+    bool m_dockInFrame = false;
+    uint32_t m_dockFrameMs = 0;
     bool m_inFrame = false;
     uint32_t m_lastFrameMs = 0;
     uint32_t m_lastDrawnMs = 0;

@@ -1,0 +1,145 @@
+// End to end in the course editor: the real program, headless, driven by its test input. Clicks
+// on the docked toolbar build a course (a straight, curves, straights, a closed loop), save it
+// under a name typed into the Save list, open the loop again and put a finish on it, and press
+// "&Race"; the files the program leaves behind hold the courses as they were built.
+
+#include "app/dialogs/dlgfilelist.h"
+#include "app/editortoolbar.h"
+#include "course/_course.h"
+#include "mediagen/media/media.h"
+#include "platform/ui/dialog.h"
+#include "support/buildprocess.h"
+#include "support/pngread.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <sys/wait.h>
+
+using testsupport::TempDir;
+namespace ui = platform::ui;
+using Id = EditorToolbar::ControlId;
+
+namespace {
+
+constexpr int kWindowWidth = 800; // the program's "window" size
+constexpr int kWindowHeight = 600;
+
+// Where the program's input lands, worked out from the dialogs' own layout: the toolbar docked
+// at the right edge of the window, the picture (and the modal lists over it) to its left.
+struct Screen {
+    EditorToolbar toolbar{nullptr, nullptr};
+    int pictureWidth = kWindowWidth - ui::dockedWidth(toolbar, kWindowWidth, kWindowHeight);
+
+    // Playback units (640 x 480 over the picture, continued to the right) of a window pixel.
+    std::string at(float x, float y) const
+    {
+        const int ux = int(x * 640.0f / float(pictureWidth));
+        const int uy = int(y * 480.0f / float(kWindowHeight));
+        return std::to_string(ux) + " " + std::to_string(uy);
+    }
+    std::string onToolbar(int id) const
+    {
+        const ui::PixelRect r = ui::layoutDialog(toolbar, kWindowWidth, kWindowHeight).place(toolbar.control(id)->rect);
+        return at(r.centreX(), r.centreY());
+    }
+    // A control of a dialog shown over the picture.
+    std::string onDialog(const ui::DialogModel& dialog, int id) const
+    {
+        const ui::PixelRect r = ui::layoutDialog(dialog, pictureWidth, kWindowHeight).place(dialog.control(id)->rect);
+        return at(r.centreX(), r.centreY());
+    }
+};
+
+struct Script {
+    // Space skips the intro, a click on the title's build button opens the editor, which has
+    // faded in by the first event of the test.
+    int time = 4000;
+    std::string text = "300 key Space\n2000 click 200 150\n";
+    void add(const std::string& event, int gap = 150)
+    {
+        text += std::to_string(time) + " " + event + "\n";
+        time += gap;
+    }
+    void click(const std::string& where, int times = 1)
+    {
+        for (int i = 0; i < times; ++i) {
+            add("click " + where);
+        }
+    }
+};
+
+TEST(EditorProgram, BuildsSavesAndRacesACourseFromTheToolbar)
+{
+    TempDir dir;
+    ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
+    std::string ini = "[options]\nautodetect=false\n[ports]\n";
+    for (int n = 1; n <= 20; ++n) {
+        ini += "COM" + std::to_string(n) + "=" + dir.file("no-port") + "\n";
+    }
+    dir.write("dynavor.ini", ini);
+    dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=1\nMeasurement=meters\n");
+
+    const Screen screen;
+    _Course scratch;
+    const DlgFileListSave save("Save", scratch);
+    Script script;
+    // A straight, a U-turn of eight right curves, two straights, another U-turn: a loop.
+    script.click(screen.onToolbar(Id::IDC_LEG_STRAIGHT));
+    script.click(screen.onToolbar(Id::IDC_LEG_RIGHT), 8);
+    script.click(screen.onToolbar(Id::IDC_LEG_STRAIGHT), 2);
+    script.click(screen.onToolbar(Id::IDC_LEG_RIGHT), 8);
+    script.click(screen.onToolbar(Id::IDC_CLOSE_LOOP));
+    script.add("capture loop.png", 300);
+    // Saved as "loop" through the Save list.
+    script.add("click " + screen.onToolbar(Id::IDC_SAVE), 600);
+    script.add("click " + screen.onDialog(save, DlgFileListSave::IDC_NAME), 300);
+    script.add("type loop", 300);
+    script.add("click " + screen.onDialog(save, ui::kIdOk), 600);
+    // Opened again, finished, raced.
+    script.click(screen.onToolbar(Id::IDC_UNDO));
+    script.click(screen.onToolbar(Id::IDC_FINISH_LINE));
+    script.add("click " + screen.onToolbar(Id::IDC_RACE), 600);
+    script.add("key Esc");
+
+    testsupport::BuildProcess program(
+        "src/app/dynavor", {"window"}, dir.path(),
+        {.readFirstLine = false, .environment = {testsupport::playbackEnvironment(dir.path(), script.text)}});
+    ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";
+    int status = 0;
+    ASSERT_TRUE(program.finished(status, 60000)) << "the played Esc did not end it";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // The loop as saved: closed, its nineteen legs and the legs that close it.
+    _Course loop;
+    ASSERT_TRUE(loop.Load(dir.file("Courses/loop.3dc").c_str())) << dir.read("pa.log");
+    EXPECT_TRUE(loop.IsClosed());
+    EXPECT_GE(loop.CountRealLegs(), 19);
+    // The course raced: the loop opened again with a finish, written as the last course.
+    _Course last;
+    ASSERT_TRUE(last.Load(dir.file("Courses/lastcrs.3dc").c_str()));
+    EXPECT_FALSE(last.IsClosed());
+    EXPECT_NE(last.FinishLeg(), nullptr);
+    EXPECT_EQ(last.CountRealLegs(), 19);
+    EXPECT_NEAR(last.GetLength(), 50.0f + 16 * 25.0f + 2 * 50.0f, 1.0f);
+    EXPECT_NE(dir.read("pa.log").find("start race"), std::string::npos) << "the race was asked for";
+
+    // What the window showed with the loop closed: the toolbar and the road's plan on the slab.
+    auto shot = testsupport::readPng(dir.file("loop.png"));
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot->width, kWindowWidth);
+    int road = 0;
+    for (int y = 0; y < shot->height; ++y) {
+        for (int x = 0; x < screen.pictureWidth; ++x) {
+            const uint32_t p = shot->at(x, y);
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            road += r > 150 && g > 150 && b < 170 && std::abs(r - g) < 40; // the pale road strip
+        }
+    }
+    EXPECT_GT(road, 500);
+}
+
+} // namespace
