@@ -29,7 +29,6 @@ public:
         m_Previous = keys;
         return pressed;
     }
-    uint8_t Previous() const { return m_Previous; }
 
 private:
     uint8_t m_Previous = 0;

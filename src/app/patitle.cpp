@@ -61,7 +61,7 @@ PATitle::PATitle(AppServices& app)
     const uint32_t blue = packColor(0.3f, 0.6f, 1.0f, 1.0f), tan = packColor(0.8f, 0.6f, 0.3f, 1.0f);
     m_Backdrop->SetEndCorners(blue, blue, tan, tan);
     m_Backdrop->Show();
-    // The title draws its model itself (the model starts hidden from the node walk).
+    // The model stays hidden from the node walk: the title draws it itself, lit and turned.
     // A key held down as the title comes (the one that skipped the intro) is not a choice.
     m_Keypad.Reset(trainerKeys(app.trainers, 0));
 }
