@@ -9,7 +9,8 @@
 //   DisplaySwitches full screen and the render throttle, which the states set
 //   TrainerSlots    the two real-ergometer riders the application keeps
 //   AppPreferences  the display preferences and the landscapes
-//   AppScreen       the fader, the cameras, frames drawn outside the ticks, the modal pump
+//   AppScreen       the fader, the cameras, frames drawn outside the ticks, the modal pump, the
+//                   docked panel, the render throttle after a switch, the CD player
 //   StateMachine    switching screens, the editor, starting a ride
 //   SceneContext    the scene's device, lists, fonts and textures
 //   CourseSession   the one course and the file it belongs to
@@ -24,6 +25,7 @@
 #include <vector>
 
 class AppState;
+class CDAudio;
 class Camera;
 class KadrixBase;
 class SceneContext;
@@ -89,6 +91,10 @@ public:
     // The start-up search for the ergometer is still running (its results are not yet taken
     // over); the port settings must not change meanwhile.
     virtual bool Probing() const = 0;
+    // The rider of the slot (0 or 1), made now on the slot's port when it is missing: a ride needs
+    // its trainer at once. A trainer whose port does not open is kept all the same, inert (it
+    // shows no communication), until the trainers are closed. Null only for a slot out of range.
+    virtual KadrixBase* OpenTrainer(int slot) = 0;
 };
 
 // A landscape: a sub-folder of Data with its preview.
@@ -157,6 +163,10 @@ public:
     // Fits the picture into the client area less the docked panel (the picture's size follows at
     // the next frame tick).
     virtual void LayoutWindows() = 0;
+    // The next `count` render ticks draw nothing (a count already larger stays).
+    virtual void SkipRendersAtLeast(int count) = 0;
+    // The CD player of the background music; null when there is none.
+    virtual CDAudio* CdAudio() = 0;
 };
 
 // Switching between the program's screens.
@@ -169,7 +179,8 @@ public:
     virtual bool SetNextState(AppState* state) = 0;
     // The course editor, which lives as long as the application.
     virtual AppState* Editor() = 0;
-    // Makes a ride on the course and queues it; false when the ride cannot run.
+    // Makes a ride on the current course and queues it when it can run; false when no ride could
+    // be made (nothing is queued then).
     virtual bool StartRace() = 0;
 };
 

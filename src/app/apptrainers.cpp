@@ -113,7 +113,7 @@ void AppTrainers::keepTrainers()
         if (m_kt[slot] || port == m_FailedPorts[slot]) {
             continue; // a port that failed is tried again once it has been changed
         }
-        auto trainer = std::make_unique<KadDynavor>(slot + 1, port);
+        auto trainer = makeTrainer(slot);
         if (!trainer->GetSerial()) {
             // A trainer that cannot be reached does not end the program: the slot stays empty and
             // the port is not tried again until it changes, so the link's box is shown once.
@@ -122,20 +122,42 @@ void AppTrainers::keepTrainers()
             continue;
         }
         m_FailedPorts[slot] = 0;
-        if (Decoder* decoder = trainer->GetDecoder()) {
-            decoder->m_KeyContext = m_KeyContext;
-            decoder->m_OnKeyDown = ignoreKeypadDown;
-            decoder->m_OnKeyUp = ignoreKeypadUp;
-            decoder->m_RiderId = 0;
-            const RiderData& rider = m_Prefs.riders[slot];
-            trainer->SetLowerHr(rider.m_LowerHr);
-            trainer->SetUpperHr(rider.m_UpperHr);
-            if (User* user = decoder->GetUser()) {
-                user->SetHrLimits(static_cast<float>(trainer->m_LowerHr), static_cast<float>(trainer->m_UpperHr));
-            }
+        m_kt[slot] = std::move(trainer);
+    }
+}
+
+std::unique_ptr<KadDynavor> AppTrainers::makeTrainer(int slot)
+{
+    auto trainer = std::make_unique<KadDynavor>(slot + 1, m_Prefs.ports[slot]);
+    if (Decoder* decoder = trainer->GetDecoder()) {
+        decoder->m_KeyContext = m_KeyContext;
+        decoder->m_OnKeyDown = ignoreKeypadDown;
+        decoder->m_OnKeyUp = ignoreKeypadUp;
+        decoder->m_RiderId = 0;
+        const RiderData& rider = m_Prefs.riders[slot];
+        trainer->SetLowerHr(rider.m_LowerHr);
+        trainer->SetUpperHr(rider.m_UpperHr);
+        if (User* user = decoder->GetUser()) {
+            user->SetHrLimits(static_cast<float>(trainer->m_LowerHr), static_cast<float>(trainer->m_UpperHr));
+        }
+    }
+    return trainer;
+}
+
+KadrixBase* AppTrainers::OpenTrainer(int slot)
+{
+    if (slot != 0 && slot != 1) {
+        return nullptr;
+    }
+    if (!m_kt[slot]) {
+        std::unique_ptr<KadDynavor> trainer = makeTrainer(slot);
+        if (!trainer->GetSerial()) {
+            m_Log.log(10, 0, true, "trainer %d: COM%d did not open; kept for the ride\n", slot + 1,
+                      m_Prefs.ports[slot]);
         }
         m_kt[slot] = std::move(trainer);
     }
+    return m_kt[slot].get();
 }
 
 void AppTrainers::DeleteTrainers()

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+class KadDynavor;
 class KadrixBase;
 class Logger;
 
@@ -28,6 +29,7 @@ public:
     bool TrainersHeld() const override { return m_HoldTrainers; }
     void DeleteTrainers() override;
     bool Probing() const override;
+    KadrixBase* OpenTrainer(int slot) override;
 
     // One frame tick's part: while the start-up probe runs, takes over its findings once it has
     // finished (the trainers wait meanwhile); after it, makes the trainers missing from their slots.
@@ -36,6 +38,9 @@ public:
 private:
     void takeOverProbeResults();
     void keepTrainers();
+    // A trainer for the slot on its port, its key callbacks idle and its heart-rate limits from
+    // the slot's rider.
+    std::unique_ptr<KadDynavor> makeTrainer(int slot);
 
     DisplayPrefs& m_Prefs;
     Logger& m_Log;

@@ -323,6 +323,14 @@ int programMain(int argc, char** argv)
                 }
             }
         }
+        if (const char* hooks = std::getenv("DYNAVOR_TEST_HOOKS"); hooks && *hooks) {
+            // A ride on a course file from the start, as the title screen's "ride" starts one.
+            if (const char* race = std::getenv("DYNAVOR_TEST_RACE"); race && *race) {
+                if (!g_app->RaceCourseFile(race)) {
+                    mainLog("test race: %s cannot be ridden\n", race);
+                }
+            }
+        }
         int result = g_app->Run();
         mainLog("_pelora exit 1\n");
         mainLog("_pelora exit 2\n");

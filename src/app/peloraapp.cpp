@@ -1,6 +1,7 @@
 #include "app/peloraapp.h"
 
 #include "app/autodetect.h"
+#include "app/pacourse.h"
 #include "app/dialogs/geardialog.h"
 #include "app/intromedia.h"
 #include "app/pamovie.h"
@@ -216,14 +217,10 @@ void PeloraApp::teardown()
         m_Log->write("deferred3 = %ld\n", long(m_Scheduler.renderTicksDeferred()));
         m_Log->write("not deferred 3 = %ld\n", long(m_Scheduler.renderTicksPosted()));
     }
-    // The reverse of the order of making, with the log's milestones between.
-    m_Trainers.reset();
-    if (m_Log) {
-        m_Log->log(10, 0, false, "pa end 2\n");
-    }
-    m_CursorTex.reset();
-    // Each pointer is cleared before its state goes, so nothing reaches a state being destroyed.
-    // The states go before the course they show.
+    // The reverse of the order of making, with the log's milestones between. Each pointer is
+    // cleared before its state goes, so nothing reaches a state being destroyed. The states go
+    // before the trainers and the course they use (a ride takes its key callbacks back from the
+    // trainers and writes back the riders' drag factors).
     if (State* state = m_State.release()) {
         state->Release();
     }
@@ -234,6 +231,11 @@ void PeloraApp::teardown()
         next->Release();
     }
     m_Dock = nullptr;
+    m_Trainers.reset();
+    if (m_Log) {
+        m_Log->log(10, 0, false, "pa end 2\n");
+    }
+    m_CursorTex.reset();
     if (g_riderCourse == m_Course.course.get()) {
         g_riderCourse = nullptr;
     }
@@ -514,7 +516,15 @@ long PeloraApp::msgproc(const Message& message)
         m_Input.m_RightDown = false;
         break;
     case MessageType::FrameTick: {
-        if (m_Ready) {
+        // A box or dialog opened during a frame tick (a state's Enter that tells why it cannot
+        // run) runs a message loop of its own; a frame tick queued before it must not run the
+        // frame again inside the one in progress.
+        if (m_Ready && !m_InFrameTick) {
+            struct Handling {
+                bool& flag;
+                explicit Handling(bool& f) : flag(f) { flag = true; }
+                ~Handling() { flag = false; }
+            } handling(m_InFrameTick);
             long hr = m_Active ? OnFrameTick() : FrameMove();
             if (hr < 0) {
                 closeMainWindow();
@@ -704,9 +714,33 @@ PeloraApp::State* PeloraApp::Editor()
 
 bool PeloraApp::StartRace()
 {
-    // The ride comes with its own screen; until then no race starts.
-    m_Log->log(10, 0, false, "start race: no ride\n");
-    return false;
+    if (!m_Course.course) {
+        return false;
+    }
+    auto* ride = new PACourse(m_Services);
+    // The empty state enters anew on every tick, which drops a queued state: from it the switch
+    // is made at once.
+    const bool queued = ride->Init() && (m_State.get() == m_EmptyState.get() ? SetState(ride) : SetNextState(ride));
+    m_Log->log(10, 0, true, queued ? "start race\n" : "start race: the course cannot be ridden\n");
+    ride->Release();
+    return queued;
+}
+
+bool PeloraApp::RaceCourseFile(const char* path)
+{
+    if (!m_Course.course || !path || !*path) {
+        return false;
+    }
+    std::snprintf(m_Course.m_CourseFile, sizeof m_Course.m_CourseFile, "%s", path);
+    _Course& course = *m_Course.course;
+    if (!course.Load(m_Course.m_CourseFile)) {
+        m_Log->log(10, 0, true, "race %s: %s\n", path, course.Message().c_str());
+        return false;
+    }
+    if (!course.IsComplete()) {
+        course.AddFinish();
+    }
+    return StartRace();
 }
 
 bool PeloraApp::SetNextState(State* state)

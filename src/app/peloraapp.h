@@ -23,6 +23,7 @@
 #include "scene/camera.h"
 #include "scene/scenecontext.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -91,9 +92,17 @@ public:
     virtual long FinalCleanup();
     bool SetState(State* state) override;
     bool SetNextState(State* state) override;
+    // The course editor, which lives as long as the application.
     State* Editor() override;
-    // The ride is not built yet: nothing is queued and the answer is false.
+    // A new ride (PACourse) on the course; queued when its Init holds (the course is a closed loop
+    // or has a finish), or switched to at once from the empty state. The creator's reference is
+    // released either way.
     bool StartRace() override;
+    // Rides a course file: it becomes the current file, is read into the course (which gets a
+    // finish when it has none) and a ride is started on it. False when the file cannot be read or
+    // the ride cannot run. (What the title screen's "ride" does with the most recent file; the
+    // end-to-end tests start their rides with it.)
+    bool RaceCourseFile(const char* path);
     // Common window procedure (every message the main and draw handlers pass on).
     virtual long msgproc(const platform::window::Message& message);
 
@@ -145,6 +154,7 @@ public:
     void DrawCursor() override;
     uint32_t TimerCount() const override { return m_Scheduler.timerCount(); }
     bool IsFullScreen() const override { return m_FullScreen; }
+    void SkipRendersAtLeast(int count) override { m_SkipRenders = std::max(m_SkipRenders, int32_t(count)); }
     long Initialize3DEnvironment();
     void Cleanup3DEnvironment();
     void BeginGdiDialog();
@@ -162,7 +172,7 @@ public:
     RiderClicks* Clicks() { return &m_Clicks; }
     AppTrainers& Trainers() { return *m_Trainers; }
     // The CD player (background music); null before the construction has made it.
-    CDAudio* CdAudio() { return m_CdAudio.get(); }
+    CDAudio* CdAudio() override { return m_CdAudio.get(); }
 
     State* CurrentState() const { return m_State.get(); }
     State* QueuedState() const { return m_NextState.get(); }
@@ -261,6 +271,7 @@ private:
     bool m_Quitting = false;
     bool m_TearingDown = false;
     bool m_WindowedStart = false;
+    bool m_InFrameTick = false; // a frame tick is being handled
 
     // What the riders read of the application: its clicks and the race-log preference.
     struct ClicksView : RiderClicks {

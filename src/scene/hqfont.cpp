@@ -189,26 +189,28 @@ HQFont::Result HQFont::RestoreDeviceObjects()
 HQFont::Result HQFont::InvalidateDeviceObjects()
 {
     m_Font.reset();
-    m_GlyphTexture.reset();
+    m_Lines.clear();
     return 0;
 }
 
-void HQFont::DrawLinePixels(int px, int py, uint32_t colour, std::string_view text)
+const HQFont::CachedLine* HQFont::CachedLinePixels(std::string_view text)
 {
-    Device& d = *m_Scene.renderDevice;
+    const std::string key(text);
+    if (auto found = m_Lines.find(key); found != m_Lines.end()) {
+        found->second.lastUse = ++m_LineUses;
+        return &found->second;
+    }
     m_Font->render(text, m_Coverage);
     const int w = m_Coverage.width;
     const int h = m_Coverage.height;
     if (w <= 0 || h <= 0) {
-        return;
+        return nullptr;
     }
-    if (!m_GlyphTexture || m_GlyphTexture->width() < w || m_GlyphTexture->height() < h) {
-        const int tw = roundUpPowerOfTwo(std::max(w, m_GlyphTexture ? m_GlyphTexture->width() : 0));
-        const int th = roundUpPowerOfTwo(std::max(h, m_GlyphTexture ? m_GlyphTexture->height() : 0));
-        m_GlyphTexture = d.createTexture(tw, th, platform::gfx::Format::A8R8G8B8, 1);
-        if (!m_GlyphTexture) {
-            return;
-        }
+    CachedLine line;
+    line.texture = m_Scene.renderDevice->createTexture(roundUpPowerOfTwo(w), roundUpPowerOfTwo(h),
+                                                       platform::gfx::Format::A8R8G8B8, 1);
+    if (!line.texture) {
+        return nullptr;
     }
     // White glyphs whose alpha is the coverage, tinted by the vertex colour.
     m_Pixels.resize(size_t(w) * size_t(h));
@@ -216,20 +218,45 @@ void HQFont::DrawLinePixels(int px, int py, uint32_t colour, std::string_view te
         m_Pixels[i] = uint32_t(m_Coverage.alpha[i]) << 24 | 0x00FFFFFF;
     }
     const platform::gfx::Rect rect{0, 0, w, h};
-    if (m_GlyphTexture->upload(m_Pixels.data(), platform::gfx::Format::A8R8G8B8, uint32_t(w) * 4, &rect, 0) !=
+    if (line.texture->upload(m_Pixels.data(), platform::gfx::Format::A8R8G8B8, uint32_t(w) * 4, &rect, 0) !=
         platform::gfx::kOk) {
+        return nullptr;
+    }
+    line.width = w;
+    line.height = h;
+    line.originX = m_Coverage.originX;
+    line.lastUse = ++m_LineUses;
+    if (m_Lines.size() >= kCachedLines) {
+        auto oldest = m_Lines.begin();
+        for (auto it = m_Lines.begin(); it != m_Lines.end(); ++it) {
+            if (it->second.lastUse < oldest->second.lastUse) {
+                oldest = it;
+            }
+        }
+        m_Lines.erase(oldest);
+    }
+    return &m_Lines.emplace(key, std::move(line)).first->second;
+}
+
+void HQFont::DrawLinePixels(int px, int py, uint32_t colour, std::string_view text)
+{
+    Device& d = *m_Scene.renderDevice;
+    const CachedLine* line = CachedLinePixels(text);
+    if (!line) {
         return;
     }
+    const int w = line->width;
+    const int h = line->height;
     applyTextStates(d);
-    d.setTexture(0, m_GlyphTexture);
+    d.setTexture(0, line->texture);
     // Pixel centres lie on whole coordinates: the quad's edges half a pixel before them put
     // texel i exactly on pixel i.
-    const float x0 = float(px - m_Coverage.originX) - 0.5f;
+    const float x0 = float(px - line->originX) - 0.5f;
     const float y0 = float(py) - 0.5f;
     const float x1 = x0 + float(w);
     const float y1 = y0 + float(h);
-    const float u1 = float(w) / float(m_GlyphTexture->width());
-    const float v1 = float(h) / float(m_GlyphTexture->height());
+    const float u1 = float(w) / float(line->texture->width());
+    const float v1 = float(h) / float(line->texture->height());
     const uint32_t c = 0xFF000000 | (colour & 0x00FFFFFF);
     const ScreenVertex quad[4] = {{x0, y0, 0.0f, 1.0f, c, 0.0f, 0.0f},
                                   {x1, y0, 0.0f, 1.0f, c, u1, 0.0f},

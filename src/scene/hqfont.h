@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class HQFont : public D3DBase {
@@ -88,7 +89,23 @@ private:
     std::unique_ptr<platform::text::Font> m_Font;
     unsigned m_PointSize;
     int m_Flags;
-    std::shared_ptr<platform::gfx::Texture> m_GlyphTexture; // grows to the longest line drawn
+    // The lines drawn lately, each in a texture of its own (white, its alpha the coverage, so any
+    // colour tints it): a line drawn again, as most are from frame to frame, is neither rendered
+    // nor uploaded again, and no texture that a draw still waiting on the device reads is ever
+    // rewritten (which would make the device finish its work first). The least recently drawn
+    // line goes when the cache is full; all go with the device objects.
+    struct CachedLine {
+        std::shared_ptr<platform::gfx::Texture> texture;
+        int width = 0;
+        int height = 0;
+        int originX = 0;
+        uint64_t lastUse = 0;
+    };
+    static constexpr size_t kCachedLines = 160;
+    const CachedLine* CachedLinePixels(std::string_view text);
+
+    std::unordered_map<std::string, CachedLine> m_Lines;
+    uint64_t m_LineUses = 0;
     platform::text::Coverage m_Coverage;
     std::vector<uint32_t> m_Pixels;
 };

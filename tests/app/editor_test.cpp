@@ -6,6 +6,7 @@
 #include "app/dialogs/dlgdisplayoptions.h"
 #include "app/dialogs/dlgfilelist.h"
 #include "app/editortoolbar.h"
+#include "app/pacourse.h"
 #include "app/autodetect.h"
 #include "app/paeditor.h"
 #include "app/pelora.h"
@@ -850,6 +851,15 @@ TEST_F(EditorTest, KeypadKeyFiveAddsTheFinishAndRaces)
     EXPECT_EQ(racesStarted(), 1) << "a key held down races once";
     decoder->m_Keys = 0;
     run(100);
+    // The ride has taken over, with the handlebar keys; R while it waits goes back to the editor,
+    // which takes the keys again.
+    ASSERT_NE(dynamic_cast<PACourse*>(app->CurrentState()), nullptr);
+    EXPECT_EQ(decoder->m_KeyContext, app->CurrentState());
+    app->Services().input.m_KeyPressed = true;
+    app->Services().input.m_LastKey = 'R';
+    run(800); // the ride fades out in half a second
+    ASSERT_EQ(app->CurrentState(), editor);
+    EXPECT_EQ(decoder->m_KeyContext, editor);
     decoder->m_Keys = 0x20;
     run(100);
     EXPECT_EQ(racesStarted(), 2);

@@ -5,7 +5,7 @@
 #include "app/pamovie.h"
 #include "app/patitle.h"
 #include "platform/window/keys.h"
-#include "screenfakes.h"
+#include "screentest.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ protected:
     }
     bool titleShown() const
     {
-        return std::any_of(states.journal.begin(), states.journal.end(), [](const std::string& entry) {
+        return std::any_of(app->journal.begin(), app->journal.end(), [](const std::string& entry) {
             return entry.rfind("SetState ", 0) == 0 && entry.find("PATitle") != std::string::npos;
         });
     }
@@ -93,8 +93,8 @@ TEST_F(IntroTest, AFullRunOfTheCountdown)
     startIntro();
     EXPECT_EQ(record->calls, (std::vector<std::string>{"Open .\\Data\\Intro.avi"}));
     EXPECT_TRUE(intro->VideoReady());
-    EXPECT_FLOAT_EQ(screen.fader.GetTarget(), 1.0f);
-    EXPECT_FLOAT_EQ(screen.fader.GetRate(), 4.0f); // a quarter of a second from black
+    EXPECT_FLOAT_EQ(app->Fader().GetTarget(), 1.0f);
+    EXPECT_FLOAT_EQ(app->Fader().GetRate(), 4.0f); // a quarter of a second from black
     record->frameResult = -24; // a frame that fails changes nothing of the countdown
 
     // Ticks 40 ms apart: one step each.
@@ -102,10 +102,10 @@ TEST_F(IntroTest, AFullRunOfTheCountdown)
         tick(*intro, 40);
     }
     EXPECT_EQ(intro->Countdown(), 81);
-    EXPECT_FLOAT_EQ(screen.fader.GetTarget(), 1.0f);
+    EXPECT_FLOAT_EQ(app->Fader().GetTarget(), 1.0f);
     tick(*intro, 40); // step 161: the fade to black begins, over two seconds
-    EXPECT_FLOAT_EQ(screen.fader.GetTarget(), 0.0f);
-    EXPECT_FLOAT_EQ(screen.fader.GetRate(), 0.5f);
+    EXPECT_FLOAT_EQ(app->Fader().GetTarget(), 0.0f);
+    EXPECT_FLOAT_EQ(app->Fader().GetRate(), 0.5f);
     EXPECT_FALSE(titleShown());
     const int more = runToTitle(40, 100);
     EXPECT_EQ(161 + more, 241) << "the title follows the 241st step";
@@ -117,10 +117,10 @@ TEST_F(IntroTest, AFullRunOfTheCountdown)
     EXPECT_EQ(record->count("NextFrame"), 199); // steps 32 to 230
     EXPECT_EQ(record->count("StopSound"), 0);   // the music plays on into the title
     EXPECT_EQ(record->count("Close"), 0);
-    EXPECT_EQ(states.journal.size(), 1u);
-    EXPECT_GE(trainers.updates, 241); // the trainers are polled on every tick
+    EXPECT_EQ(app->journal.size(), 1u);
+    EXPECT_GE(app->trainerUpdates, 241); // the trainers are polled on every tick
 
-    states.held.clear(); // the program lets go of the intro
+    endProgram(); // the program lets go of the intro
     EXPECT_EQ(record->count("Close"), 1);
 }
 
@@ -151,9 +151,9 @@ TEST_P(IntroPaceTest, TheCountdownKeepsItsPace)
 {
     const PaceCase& c = GetParam();
     startIntro();
-    const uint32_t start = clock.nowMs();
+    const uint32_t start = platform::sys::nowMs();
     EXPECT_EQ(runToTitle(c.tickMs, 3000), c.ticksToTitle);
-    EXPECT_GE(clock.nowMs() - start, 241u * 34u);
+    EXPECT_GE(platform::sys::nowMs() - start, 241u * 34u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ticks, IntroPaceTest,
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Ticks, IntroPaceTest,
 // What happens during the video (at step 50, the sound playing).
 struct SkipCase {
     const char* what;
-    std::function<void(screentest::ScreenTest&, FrameInput&, screentest::FakeTrainers&)> act;
+    std::function<void(screentest::ScreenTest&, FrameInput&)> act;
     bool skips;
 };
 
@@ -183,20 +183,20 @@ class IntroSkipTest : public IntroTest, public ::testing::WithParamInterface<Ski
 TEST_P(IntroSkipTest, SkipsAtOnceOrPlaysOn)
 {
     const SkipCase& c = GetParam();
-    trainers.setKeys(0);
+    setKeys(0);
     startIntro();
     for (int n = 0; n < 50; ++n) {
         tick(*intro, 40);
     }
     ASSERT_FALSE(titleShown());
-    c.act(*this, input, trainers);
+    c.act(*this, app->input);
     tick(*intro, 10); // the skip does not wait for the next step
-    EXPECT_EQ(input.m_LastKey, 0) << "the key is taken";
+    EXPECT_EQ(app->input.m_LastKey, 0) << "the key is taken";
     if (c.skips) {
         EXPECT_TRUE(titleShown());
         EXPECT_EQ(intro->Countdown(), PAMovie::kSkipped);
         EXPECT_EQ(record->calls.back(), "StopSound");
-        EXPECT_EQ(states.journal.size(), 1u);
+        EXPECT_EQ(app->journal.size(), 1u);
     } else {
         EXPECT_FALSE(titleShown());
         EXPECT_EQ(intro->Countdown(), 241 - 50);
@@ -209,16 +209,16 @@ TEST_P(IntroSkipTest, SkipsAtOnceOrPlaysOn)
 INSTANTIATE_TEST_SUITE_P(
     Input, IntroSkipTest,
     ::testing::Values(
-        SkipCase{"left click", [](auto& t, auto&, auto&) { t.click(600, 400); }, true},
-        SkipCase{"right click", [](auto&, auto& in, auto&) { in.m_RightClick = in.m_RightDown = true; }, true},
-        SkipCase{"Esc", [](auto&, auto& in, auto&) { in.m_LastKey = vk::Escape; }, true},
-        SkipCase{"space", [](auto&, auto& in, auto&) { in.m_LastKey = vk::Space; }, true},
-        SkipCase{"keypad key 1", [](auto&, auto&, auto& tr) { tr.setKeys(0x02); }, true},
-        SkipCase{"keypad key 6", [](auto&, auto&, auto& tr) { tr.setKeys(0x40); }, true},
-        SkipCase{"keypad key 2 with the strap in contact", [](auto&, auto&, auto& tr) { tr.setKeys(0x05); }, true},
-        SkipCase{"heart-rate strap coming into contact", [](auto&, auto&, auto& tr) { tr.setKeys(0x01); }, false},
-        SkipCase{"another key", [](auto&, auto& in, auto&) { in.m_LastKey = 'A'; }, false},
-        SkipCase{"a button held without a click", [](auto&, auto& in, auto&) { in.m_LeftDown = true; }, false}),
+        SkipCase{"left click", [](auto& t, auto&) { t.click(600, 400); }, true},
+        SkipCase{"right click", [](auto&, auto& in) { in.m_RightClick = in.m_RightDown = true; }, true},
+        SkipCase{"Esc", [](auto&, auto& in) { in.m_LastKey = vk::Escape; }, true},
+        SkipCase{"space", [](auto&, auto& in) { in.m_LastKey = vk::Space; }, true},
+        SkipCase{"keypad key 1", [](auto& t, auto&) { t.setKeys(0x02); }, true},
+        SkipCase{"keypad key 6", [](auto& t, auto&) { t.setKeys(0x40); }, true},
+        SkipCase{"keypad key 2 with the strap in contact", [](auto& t, auto&) { t.setKeys(0x05); }, true},
+        SkipCase{"heart-rate strap coming into contact", [](auto& t, auto&) { t.setKeys(0x01); }, false},
+        SkipCase{"another key", [](auto&, auto& in) { in.m_LastKey = 'A'; }, false},
+        SkipCase{"a button held without a click", [](auto&, auto& in) { in.m_LeftDown = true; }, false}),
     [](const ::testing::TestParamInfo<SkipCase>& info) {
         std::string name = info.param.what;
         for (char& ch : name) {
@@ -231,16 +231,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(IntroTest, AKeypadKeyHeldFromTheStartSkipsOnlyWhenPressedAgain)
 {
-    trainers.setKeys(0x02);
+    setKeys(0x02);
     startIntro();
     for (int n = 0; n < 40; ++n) {
         tick(*intro, 40);
     }
     EXPECT_FALSE(titleShown());
-    trainers.setKeys(0x00);
+    setKeys(0x00);
     tick(*intro, 40);
     EXPECT_FALSE(titleShown());
-    trainers.setKeys(0x02);
+    setKeys(0x02);
     tick(*intro, 40);
     EXPECT_TRUE(titleShown());
 }
@@ -254,7 +254,7 @@ TEST_F(IntroTest, WithoutAVideoTheTitleFollowsOnTheFirstTick)
     EXPECT_TRUE(titleShown());
     EXPECT_EQ(record->calls, (std::vector<std::string>{"Open .\\Data\\Intro.avi"}));
     EXPECT_EQ(boxes.count(), 0u) << "no message";
-    states.held.clear();
+    endProgram();
     EXPECT_EQ(record->count("Close"), 1);
 }
 
@@ -265,19 +265,19 @@ TEST_F(IntroTest, TheTitleIsMadeOnce)
     tick(*intro, 40);
     click(10, 10);
     tick(*intro, 40); // the program would have moved on; the intro still makes no second title
-    EXPECT_EQ(states.journal.size(), 1u);
+    EXPECT_EQ(app->journal.size(), 1u);
     EXPECT_TRUE(intro->TitleQueued());
 }
 
 TEST_F(IntroTest, LeavesWithAHalfSecondFade)
 {
     startIntro();
-    screen.fader.SetLevel(1.0f);
+    app->Fader().SetLevel(1.0f);
     EXPECT_TRUE(intro->BeginLeave());
     EXPECT_FALSE(intro->IsLeft());
-    screen.fader.FrameMove(499);
+    app->Fader().FrameMove(499);
     EXPECT_FALSE(intro->IsLeft());
-    screen.fader.FrameMove(1);
+    app->Fader().FrameMove(1);
     EXPECT_TRUE(intro->IsLeft());
 }
 

@@ -67,6 +67,9 @@ struct TestState : PeloraApp::State {
     {
         note("Enter");
         AppState::Enter();
+        if (onEnter) {
+            onEnter();
+        }
         return enters;
     }
     int AfterEnter() override
@@ -107,6 +110,7 @@ struct TestState : PeloraApp::State {
     int renders = 0;
     std::function<void()> onDestroy;
     std::function<void()> onUpdate;
+    std::function<void()> onEnter;
 };
 
 // A render node that counts the sweeps it goes through.
@@ -471,6 +475,31 @@ TEST_F(AppTest, AStateWhoseEnterFailsGivesWayToTheEmptyState)
     EXPECT_EQ(app->CurrentState(), app->EmptyState());
     EXPECT_TRUE(contains(journal, "A:deleted"));
     EXPECT_EQ(app->SkipRenders(), 1);
+}
+
+// A box shown from a state's Enter runs its own message loop; the frame ticks already queued then
+// do not run the frame (and Enter) again inside the one in progress.
+TEST_F(AppTest, AFrameTickDoesNotRunInsideTheFrameTickInProgress)
+{
+    start();
+    TestState* a = switchTo("a");
+    int depth = 0, deepest = 0;
+    a->onEnter = [&] {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        // What a modal box does while the user reads it: time passes, the waiting messages are
+        // dispatched.
+        clock.advance(50);
+        app->PumpMessages();
+        --depth;
+    };
+    clock.advance(35); // three frame ticks fall due together
+    app->ProcessMessages();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "a:Enter"), 1);
+    EXPECT_EQ(deepest, 1);
+    run(100);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "a:Enter"), 1);
+    EXPECT_FALSE(a->updates.empty()) << "the ticks after it run the state";
 }
 
 TEST_F(AppTest, TheEmptyStateShowsNoState)
@@ -840,6 +869,30 @@ TEST_F(TrainerTest, NoTrainersWhileHeldOrWithEqualPorts)
     run(10);
     EXPECT_NE(app->Trainers().Trainer(0), nullptr);
     EXPECT_EQ(boxes.count(), 0u);
+}
+
+// A ride needs its trainers at once: slot 1's too, which the frame ticks make only for a second
+// ergometer, and also one whose port does not answer (it stays, inert, showing no communication).
+TEST_F(TrainerTest, ARideOpensItsTrainersAtOnce)
+{
+    mapPorts();
+    dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=2\nOpponent=pacer\n");
+    start();
+    KadrixBase* first = app->Trainers().OpenTrainer(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(app->Trainers().Trainer(0), first);
+    EXPECT_NE(static_cast<KadDynavor*>(first)->GetSerial(), nullptr);
+    run(10);
+    EXPECT_EQ(app->Trainers().Trainer(0), first) << "the frame ticks keep it";
+    EXPECT_EQ(app->Trainers().Trainer(1), nullptr);
+    KadrixBase* second = app->Trainers().OpenTrainer(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(static_cast<KadDynavor*>(second)->m_ComPort, 2);
+    EXPECT_EQ(static_cast<KadDynavor*>(second)->GetSerial(), nullptr) << "COM2 leads nowhere";
+    EXPECT_FALSE(second->IsCommunicating());
+    EXPECT_EQ(app->Trainers().OpenTrainer(1), second);
+    EXPECT_EQ(app->Trainers().OpenTrainer(2), nullptr);
+    EXPECT_NE(paLog().find("trainer 2: COM2 did not open; kept for the ride\n"), std::string::npos);
 }
 
 TEST_F(AppTest, DialogsAreShownInTheProgramsWindowWhileItRuns)

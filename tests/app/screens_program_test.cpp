@@ -1,6 +1,7 @@
 // The intro and the title inside the program: headless (SDL's offscreen driver, Mesa), on a fake
 // clock, in a start folder with the generated media; what they draw read back by meaning.
 
+#include "app/pacourse.h"
 #include "app/pamovie.h"
 #include "app/patitle.h"
 #include "app/pelora.h"
@@ -189,17 +190,17 @@ TEST_F(ProgramScreens, TheTitleFadesInWithItsGradientAndItsBoxThatGoesAway)
     EXPECT_EQ(dark, 0) << "the version line went with the box";
 }
 
-// The title's buttons placed from its own rectangles.
+// The title's buttons placed from their own rectangles.
 struct ButtonCase {
     const char* what;
     Rect button;
-    bool lastCourse;       // "LastCrs.3dc" is there
-    const char* logLine;   // what the program notes, if anything
+    bool lastCourse; // "LastCrs.3dc" is there, without a finish
+    bool rides;      // else the editor
 };
 
 class TitleButtons : public ProgramScreens, public ::testing::WithParamInterface<ButtonCase> {};
 
-TEST_P(TitleButtons, LeadToTheEditor)
+TEST_P(TitleButtons, LeadToTheEditorOrARide)
 {
     const ButtonCase& c = GetParam();
     if (c.lastCourse) {
@@ -216,25 +217,22 @@ TEST_P(TitleButtons, LeadToTheEditor)
     ASSERT_NE(dynamic_cast<PATitle*>(app->CurrentState()), nullptr);
     click((c.button.left + c.button.right) / 2, (c.button.top + c.button.bottom) / 2);
     run(40);
-    EXPECT_EQ(app->QueuedState(), app->Editor()) << "queued at once";
-    if (c.lastCourse) {
+    AppState* queued = app->QueuedState();
+    ASSERT_NE(queued, nullptr) << "queued at once";
+    EXPECT_EQ(queued == app->Editor(), !c.rides);
+    EXPECT_EQ(dynamic_cast<PACourse*>(queued) != nullptr, c.rides);
+    if (c.rides) {
         EXPECT_EQ(std::string(app->Services().course.m_CourseFile), dir.file("Courses/LastCrs.3dc"));
         EXPECT_TRUE(app->Services().course.course->IsComplete()) << "a finish before the ride";
     }
-    if (*c.logLine) {
-        app->Log().flush();
-        EXPECT_NE(dir.read("pa.log").find(c.logLine), std::string::npos);
-    }
     run(600); // the title's half-second fade-out
-    EXPECT_EQ(app->CurrentState(), app->Editor());
+    EXPECT_EQ(app->CurrentState(), queued);
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, TitleButtons,
-                         ::testing::Values(ButtonCase{"build", PATitle::kBuildButton, false, ""},
-                                           ButtonCase{"ride_without_a_last_course", PATitle::kRideButton, false, ""},
-                                           // No ride can start yet: the editor takes over.
-                                           ButtonCase{"ride_on_the_last_course", PATitle::kRideButton, true,
-                                                      "start race"}),
+                         ::testing::Values(ButtonCase{"build", PATitle::kBuildButton, true, false},
+                                           ButtonCase{"ride_without_a_last_course", PATitle::kRideButton, false, false},
+                                           ButtonCase{"ride_on_the_last_course", PATitle::kRideButton, true, true}),
                          [](const ::testing::TestParamInfo<ButtonCase>& info) { return info.param.what; });
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "app/patitle.h"
 #include "course/_course.h"
-#include "screenfakes.h"
+#include "screentest.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +24,10 @@ public:
     {
         platform::sys::makeDirectory(dir.file("Courses"));
         platform::sys::makeDirectory(dir.file("Rider Performance"));
-        haveEditor();
-        states.startRace = [this] {
-            rideCourseComplete = course.course->IsComplete();
-            rideLegs = course.course->LegCount();
+        app->MakeEditor();
+        app->startRace = [this] {
+            rideCourseComplete = app->course.course->IsComplete();
+            rideLegs = app->course.course->LegCount();
             return rideStarts;
         };
     }
@@ -84,11 +84,11 @@ TEST_P(TitleClickTest, AClickChoosesByItsButton)
     tick(*title, 40);
     const std::string choice = c.choice;
     if (choice == "ride") {
-        EXPECT_EQ(states.journal, (Journal{"StartRace"}));
+        EXPECT_EQ(app->journal, (Journal{"StartRace"}));
     } else if (choice == "editor") {
-        EXPECT_EQ(states.journal, (Journal{"SetNextState editor"}));
+        EXPECT_EQ(app->journal, (Journal{"SetNextState editor"}));
     } else {
-        EXPECT_EQ(states.journal, Journal{});
+        EXPECT_EQ(app->journal, Journal{});
     }
     EXPECT_EQ(title->Chosen(), !choice.empty());
 }
@@ -110,10 +110,10 @@ INSTANTIATE_TEST_SUITE_P(Positions, TitleClickTest,
 TEST_F(TitleTest, AButtonHeldWithoutAClickChoosesNothing)
 {
     startTitle();
-    input.m_LeftDown = true;
-    input.m_LeftDownPos = {200, 150};
+    app->input.m_LeftDown = true;
+    app->input.m_LeftDownPos = {200, 150};
     tick(*title, 40);
-    EXPECT_EQ(states.journal, Journal{});
+    EXPECT_EQ(app->journal, Journal{});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -137,19 +137,19 @@ TEST_P(TitleKeyTest, AKeyThatGoesDownChooses)
 {
     const KeyCase& c = GetParam();
     saveCourse("Courses/LastCrs.3dc", 3);
-    trainers.setKeys(c.heldAtStart); // as the intro left them
+    setKeys(c.heldAtStart); // as the intro left them
     startTitle();
     tick(*title, 40);
-    EXPECT_EQ(states.journal, Journal{}) << "nothing is chosen by what was down already";
-    trainers.setKeys(c.keys);
+    EXPECT_EQ(app->journal, Journal{}) << "nothing is chosen by what was down already";
+    setKeys(c.keys);
     tick(*title, 40);
     const std::string choice = c.choice;
     if (choice == "ride") {
-        EXPECT_EQ(states.journal, (Journal{"StartRace"}));
+        EXPECT_EQ(app->journal, (Journal{"StartRace"}));
     } else if (choice == "editor") {
-        EXPECT_EQ(states.journal, (Journal{"SetNextState editor"}));
+        EXPECT_EQ(app->journal, (Journal{"SetNextState editor"}));
     } else {
-        EXPECT_EQ(states.journal, Journal{});
+        EXPECT_EQ(app->journal, Journal{});
     }
 }
 
@@ -174,17 +174,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TitleTest, AKeyHeldFromTheIntroChoosesOnceReleasedAndPressedAgain)
 {
-    trainers.setKeys(0x04);
+    setKeys(0x04);
     startTitle();
     for (int n = 0; n < 5; ++n) {
         tick(*title, 40);
     }
-    trainers.setKeys(0x00);
+    setKeys(0x00);
     tick(*title, 40);
-    EXPECT_EQ(states.journal, Journal{});
-    trainers.setKeys(0x04);
+    EXPECT_EQ(app->journal, Journal{});
+    setKeys(0x04);
     tick(*title, 40);
-    EXPECT_EQ(states.journal, (Journal{"SetNextState editor"})) << "no last course: the editor";
+    EXPECT_EQ(app->journal, (Journal{"SetNextState editor"})) << "no last course: the editor";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -220,13 +220,13 @@ TEST_P(TitleNewerTest, RidesTheNewerFile)
     title->RideLastCourse();
     const std::string ridden = c.ridden;
     if (ridden.empty()) {
-        EXPECT_EQ(states.journal, (Journal{"SetNextState editor"}));
-        EXPECT_STREQ(course.m_CourseFile, ".\\Courses\\Lastcrs.3dc") << "unchanged";
+        EXPECT_EQ(app->journal, (Journal{"SetNextState editor"}));
+        EXPECT_STREQ(app->course.m_CourseFile, ".\\Courses\\Lastcrs.3dc") << "unchanged";
         return;
     }
-    EXPECT_EQ(states.journal, (Journal{"StartRace"}));
+    EXPECT_EQ(app->journal, (Journal{"StartRace"}));
     const bool performance = ridden == "performance";
-    EXPECT_EQ(std::string(course.m_CourseFile),
+    EXPECT_EQ(std::string(app->course.m_CourseFile),
               dir.file(performance ? "Rider Performance/LastPerf.3dp" : "Courses/LastCrs.3dc"));
     // Its three or five straights, and the finish added before the ride.
     EXPECT_EQ(rideLegs, legsWithFinish[performance ? "Rider Performance/LastPerf.3dp" : "Courses/LastCrs.3dc"]);
@@ -258,17 +258,17 @@ TEST_F(TitleTest, ARideThatCannotStartLeadsToTheEditor)
     startTitle();
     click(400, 150);
     tick(*title, 40);
-    EXPECT_EQ(states.journal, (Journal{"StartRace", "SetNextState editor"}));
+    EXPECT_EQ(app->journal, (Journal{"StartRace", "SetNextState editor"}));
     EXPECT_TRUE(title->Chosen());
 }
 
 TEST_F(TitleTest, WithoutAnEditorTheBuildButtonWaits)
 {
-    states.editor = nullptr;
+    app->editor.reset();
     startTitle();
     click(200, 150);
     tick(*title, 40);
-    EXPECT_EQ(states.journal, Journal{});
+    EXPECT_EQ(app->journal, Journal{});
     EXPECT_FALSE(title->Chosen()) << "another choice may still be made";
 }
 
@@ -281,39 +281,39 @@ TEST_F(TitleTest, AfterAChoiceNothingMoreIsTaken)
     startTitle();
     click(200, 150);
     tick(*title, 40);
-    ASSERT_EQ(states.journal, (Journal{"SetNextState editor"}));
+    ASSERT_EQ(app->journal, (Journal{"SetNextState editor"}));
     // The same tick in the program: the switch has begun.
     title->BeginLeave();
     click(400, 150);
     tick(*title, 40);
-    trainers.setKeys(0x04);
+    setKeys(0x04);
     tick(*title, 40);
-    trainers.setKeys(0x02);
+    setKeys(0x02);
     tick(*title, 40);
     title->RideLastCourse();
     title->GoToEditor();
-    EXPECT_EQ(states.journal, (Journal{"SetNextState editor"}));
+    EXPECT_EQ(app->journal, (Journal{"SetNextState editor"}));
 }
 
 TEST_F(TitleTest, AKeyAndAClickOnOneTickMakeOneChoice)
 {
     saveCourse("Courses/LastCrs.3dc", 3);
     startTitle();
-    trainers.setKeys(0x02); // build
+    setKeys(0x02); // build
     click(400, 150);        // ride
     tick(*title, 40);
-    EXPECT_EQ(states.journal, (Journal{"SetNextState editor"}));
+    EXPECT_EQ(app->journal, (Journal{"SetNextState editor"}));
 }
 
 TEST_F(TitleTest, FadesInOverHalfASecondAndOutOverHalfASecond)
 {
     startTitle();
-    EXPECT_FLOAT_EQ(screen.fader.GetTarget(), 1.0f);
-    EXPECT_FLOAT_EQ(screen.fader.GetRate(), 2.0f);
+    EXPECT_FLOAT_EQ(app->Fader().GetTarget(), 1.0f);
+    EXPECT_FLOAT_EQ(app->Fader().GetRate(), 2.0f);
     tick(*title, 250);
-    EXPECT_FLOAT_EQ(screen.fader.GetLevel(), 0.5f);
+    EXPECT_FLOAT_EQ(app->Fader().GetLevel(), 0.5f);
     tick(*title, 250);
-    EXPECT_FLOAT_EQ(screen.fader.GetLevel(), 1.0f);
+    EXPECT_FLOAT_EQ(app->Fader().GetLevel(), 1.0f);
     EXPECT_TRUE(title->BeginLeave());
     EXPECT_FALSE(title->IsLeft());
     tick(*title, 250);
@@ -340,19 +340,19 @@ TEST_F(TitleTest, TheGradientComesFromBlackOverASecond)
 TEST_F(TitleTest, TheTitleBoxGoesFourSecondsAfterTheScreenHasFadedIn)
 {
     startTitle();
-    frameClock.m_FrameTime = clock.nowMs();
+    app->clock.m_FrameTime = platform::sys::nowMs();
     EXPECT_FLOAT_EQ(title->BoxAlpha(), 1.0f);
     tick(*title, 400);
     EXPECT_FLOAT_EQ(title->BoxAlpha(), 1.0f) << "still fading in";
     tick(*title, 100); // faded in: the box starts to fade 3 s from now
-    const uint32_t in = frameClock.m_FrameTime;
+    const uint32_t in = app->clock.m_FrameTime;
     EXPECT_FLOAT_EQ(title->BoxAlpha(), 1.0f);
     struct {
         uint32_t after;
         float alpha;
     } const table[] = {{2999, 1.0f}, {3000, 1.0f}, {3250, 0.75f}, {3500, 0.5f}, {3999, 0.001f}, {4000, 0.0f}, {9000, 0.0f}};
     for (const auto& row : table) {
-        frameClock.m_FrameTime = in + row.after;
+        app->clock.m_FrameTime = in + row.after;
         EXPECT_NEAR(title->BoxAlpha(), row.alpha, 1e-4f) << row.after << " ms after the fade-in";
     }
 }
@@ -360,7 +360,7 @@ TEST_F(TitleTest, TheTitleBoxGoesFourSecondsAfterTheScreenHasFadedIn)
 TEST_F(TitleTest, TheTitleBoxWaitsForTheFadeInHoweverLong)
 {
     startTitle();
-    screen.fader.FadeTo(1.0f, 10.0f); // a slow fade: the box stays until 3 s after it ends
+    app->Fader().FadeTo(1.0f, 10.0f); // a slow fade: the box stays until 3 s after it ends
     for (int n = 0; n < 99; ++n) {
         tick(*title, 100);
         ASSERT_FLOAT_EQ(title->BoxAlpha(), 1.0f) << n;

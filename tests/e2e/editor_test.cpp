@@ -101,7 +101,10 @@ TEST(EditorProgram, BuildsSavesAndRacesACourseFromTheToolbar)
     // Opened again, finished, raced.
     script.click(screen.onToolbar(Id::IDC_UNDO));
     script.click(screen.onToolbar(Id::IDC_FINISH_LINE));
-    script.add("click " + screen.onToolbar(Id::IDC_RACE), 600);
+    // The ride starts; with no trainer on COM1 the port's box is shown, and Esc closes it (no box:
+    // the program ends there). The next Esc ends the program.
+    script.add("click " + screen.onToolbar(Id::IDC_RACE), 2500);
+    script.add("key Esc", 1000);
     script.add("key Esc");
 
     testsupport::BuildProcess program(
@@ -109,7 +112,7 @@ TEST(EditorProgram, BuildsSavesAndRacesACourseFromTheToolbar)
         {.readFirstLine = false, .environment = {testsupport::playbackEnvironment(dir.path(), script.text)}});
     ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";
     int status = 0;
-    ASSERT_TRUE(program.finished(status, 60000)) << "the played Esc did not end it";
+    ASSERT_TRUE(program.finished(status, 60000)) << "the played Esc did not end it\n" << dir.read("pa.log") << dir.read("pac.log");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
@@ -126,6 +129,7 @@ TEST(EditorProgram, BuildsSavesAndRacesACourseFromTheToolbar)
     EXPECT_EQ(last.CountRealLegs(), 19);
     EXPECT_NEAR(last.GetLength(), 50.0f + 16 * 25.0f + 2 * 50.0f, 1.0f);
     EXPECT_NE(dir.read("pa.log").find("start race"), std::string::npos) << "the race was asked for";
+    EXPECT_NE(dir.read("pac.log").find("      resetx\n"), std::string::npos) << "the ride was entered";
 
     // What the window showed with the loop closed: the toolbar and the road's plan on the slab.
     auto shot = testsupport::readPng(dir.file("loop.png"));

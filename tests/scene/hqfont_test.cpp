@@ -138,6 +138,36 @@ TEST_F(Text640, TheColoursAlphaIsIgnored)
     EXPECT_EQ(pixel((box.left + box.right) / 2, (box.top + box.bottom) / 2), 0xFFFF0000u);
 }
 
+// Lines drawn again come from the font's cache of drawn lines: the same pixels in whatever colour
+// is asked for, also for a line that was pushed out of the cache by many others meanwhile.
+TEST_F(Text640, ALineDrawnAgainLooksTheSameInAnyColour)
+{
+    HQFont font(scene, "Arial", 40, 0);
+    ASSERT_TRUE(D3DBase::RestorePending(scene));
+    ASSERT_EQ(font.Draw(10, 10, 0xFFFF0000, "I"), 0);
+    const Ink first = ink();
+    ASSERT_FALSE(first.empty());
+    const int cx = (first.left + first.right) / 2, cy = (first.top + first.bottom) / 2;
+    EXPECT_EQ(pixel(cx, cy), 0xFFFF0000u);
+    const std::vector<uint32_t> red = device->readPixels(0, 0, 640, 480);
+
+    clear();
+    ASSERT_EQ(font.Draw(10, 10, 0xFF0000FF, "I"), 0);
+    const Ink again = ink();
+    EXPECT_EQ(again.left, first.left);
+    EXPECT_EQ(again.right, first.right);
+    EXPECT_EQ(again.top, first.top);
+    EXPECT_EQ(again.bottom, first.bottom);
+    EXPECT_EQ(pixel(cx, cy), 0xFF0000FFu) << "the colour of this draw, not of the first";
+
+    for (int n = 0; n < 400; ++n) {
+        font.Draw(10, 200, 0xFFFFFFFF, std::to_string(n).c_str());
+    }
+    clear();
+    ASSERT_EQ(font.Draw(10, 10, 0xFFFF0000, "I"), 0);
+    EXPECT_EQ(device->readPixels(0, 0, 640, 480), red) << "drawn anew after leaving the cache";
+}
+
 TEST_F(Text640, PrintfCutsItsTextAt255Characters)
 {
     HQFont font(scene, "Arial", 4, 0);

@@ -4,6 +4,7 @@
 #include "mediagen/media/models.h"
 #include "mediagen/media/landscape.h"
 #include "mediagen/media/riders.h"
+#include "mediagen/media/ridescreen.h"
 #include "mediagen/media/scenery.h"
 #include "mediagen/media/draw.h"
 #include "mediagen/media/intro.h"
@@ -166,7 +167,7 @@ bool writeDataFolder(const std::string& folder, std::vector<std::string>* writte
     note(cursor);
     if (!writeModels(folder, written, error) || !writeLandscapeMedia(landscape, written, error) ||
         !writeRiderMedia(folder, written, error) || !writeSceneryMedia(folder, written, error) ||
-        !writeEditorMedia(folder, written, error)) {
+        !writeEditorMedia(folder, written, error) || !writeRideScreenMedia(folder, written, error)) {
         return false;
     }
     // The intro's video, its texture and its music; the title screen's pictures.

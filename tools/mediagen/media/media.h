@@ -9,6 +9,7 @@
 //   Data/Intro.avi, intro2.wav, Intro1.dds   the intro's video, music and texture (intro.h)
 //   Data/LetsRide.dds, BLDORLD.dds, TitleBox.dds   the title screen's pictures (title.h)
 //   Data/CAMKNOB.dds, CAMKNOB1.dds   the course editor's camera knob (editor.h)
+//   Data/three21.dds         the ride's countdown, "3", "2", "1" and "GO" (ridescreen.h)
 
 #include <cstdint>
 #include <string>

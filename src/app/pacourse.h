@@ -1,0 +1,279 @@
+#pragma once
+// The ride (PACourse): the application state of one race on the course. It binds the trainers and
+// the chosen opponent (a second trainer, a constant-watts or delayed pacer, or the replay of the
+// performance stored with the course) to two rider slots, runs the race through its countdown,
+// pause and end, keeps the race clock, moves every rider along the course with laps and the
+// finish, places the figures on the road with the cameras behind them (RidePlacement) and draws
+// the ride screen: the 3D view in one or two viewports, the names, clocks, lap times, the data bar
+// (ridebar.h), the profile strip and the messages.
+//
+// The race:
+//   RACE_WAITING  -start key->  RACE_COUNT_3 -> RACE_COUNT_2 -> RACE_COUNT_1 (each image flies for
+//   about a second)  ->  RACE_RUNNING  <-pause key->  RACE_PAUSED;  RACE_RUNNING -every figure past
+//   the finish->  RACE_OVER;  reset key: back to RACE_WAITING from running, paused or over, or back
+//   to the course editor while waiting or counting down.
+// While waiting or counting no rider moves (each tick puts them back at the start); while paused
+// the trainers are still polled with the frozen race time and nothing moves. The logic runs on the
+// application's state ticks (at most every 33 ms), the drawing on its render ticks (30 ms).
+//
+// What the keyboard, the handlebar keypad, the race script and the saving questions do comes
+// through the operations below (StartCountdown, ToggleStartFrom, Pause, Resume, ResetRace,
+// ResetOrLeave) and the hooks HandleKeys, KeypadDown/KeypadUp, SavePerformance and SaveOnLeave
+// (pacourse_hooks.cpp).
+//
+// Options come from "pac.ini" section "options" (and "df.ini" for the drag-factor mode); the ride
+// writes its log to "pac.log". GUI thread only.
+
+#include "app/appstate.h"
+#include "app/raceslot.h"
+#include "app/ridebar.h"
+#include "app/rideplacement.h"
+#include "foundation/filters.h"
+#include "ride/riderhooks.h"
+#include "scene/rider.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Formula;
+class HQFont;
+class Ini;
+class KadDelayPacer;
+class KadDemo;
+class KadPacer;
+class KadPerf;
+class KadrixBase;
+class Landscape;
+class Logger;
+class Profile;
+class RiderData;
+class Sprite;
+class Tex;
+class _Course;
+
+// The drafting switch (F6) and the drag-factor mode ("df.ini"), shared by the ride's parts.
+extern bool g_drafting;
+extern bool g_dragFactorMode;
+// The display scale of the Torqline panels: 1 / the stroke analyser's bar scale.
+extern float g_torqlineScale;
+
+// The options of "pac.ini" section "options".
+struct RideOptions {
+    bool firstPerson = false;
+    int debugType = 0;
+    bool trainingPeaks = false;
+    float wattsFactor[2] = {1.0f, 1.0f};
+    bool runScript = false;
+    bool heartrateBeep = false;
+    std::string scriptName = "tarvish.script";
+    std::string reportTitle = "Race Report";
+    bool showDemoMode = true;
+    bool hideTimer = false;
+    float camx = 0.0f, camy = 0.0f, camz = 0.0f;
+    float dz = 40.0f;
+    float lookAtY = 0.0f;
+    bool drafting = true;
+    bool saveDialog = true;
+    bool printReportDialog = false;
+    bool showRiderInfo = true;
+    bool reportLogos = true;
+    std::string lowerLeftLogo = "aboutyou.jpg";
+    std::string lowerRightLogo = "URLlogosmall.jpg";
+    std::string upperLeftLogo = "tourlogosmall.jpg";
+};
+
+// A watts factor outside 0.5 .. 1.2 is taken as 1.0.
+float heldWattsFactor(float factor);
+
+class PACourse : public AppState {
+public:
+    // The countdown images of ".\Data\three21.tga".
+    enum CountdownImage { IMAGE_3 = 0, IMAGE_2, IMAGE_1, IMAGE_GO };
+    static constexpr const char* kCountdownTexture = ".\\Data\\three21.tga";
+    static constexpr float kMipBias = -0.5f;
+    static constexpr float kFarPlane = 300.0f;
+    static constexpr uint32_t kOrange = 0xFFFF7000u;
+    static constexpr uint32_t kYellow = 0xFFFFFF00u;
+    // Drawing order of the profile markers swaps this often.
+    static constexpr uint32_t kMarkerSwapMs = 500;
+
+    // Setup: reads the options, makes the display objects and the opponents.
+    explicit PACourse(AppServices& app);
+    // Teardown: writes the options back and frees what the construction made.
+    ~PACourse() override;
+
+    // ---- The state's slots.
+    // The course is a closed loop or has a finish.
+    bool Init() override;
+    // Binds the riders, loads and builds the scenery, lays out the screen and resets the race.
+    // A course of no length, a scenery that cannot be read or a rider that reports itself invalid
+    // is told in a box and the ride leaves for the course editor at once (false, the empty state,
+    // only while the program has no editor).
+    bool Enter() override;
+    bool BeginLeave() override;
+    bool IsLeft() override;
+    // Hides the course and lets the saving of an unfinished race ask its questions; safe twice.
+    void Left() override;
+    int update() override;
+    int Render() override;
+    long msgproc(const platform::window::Message& message) override;
+
+    // ---- Riders.
+    // Binds slot `index` (0 or 1) to the rider with the profile's look; false when the rider
+    // reports itself invalid (the slot stays empty) or the index is out of range.
+    bool SetupRider(int index, KadrixBase* rider, RiderData* profile);
+    void ClearRiderSlot(int index);
+    // Every slot in use at the start distance (the course's "Start from" while it is switched on).
+    void PlaceRidersAtStart();
+    int ActiveRiderCount() const;
+    // Race time in ms: 0 before the start, frozen while paused, the finish time once over (any
+    // state: the time since the start).
+    int RaceTime(bool anyState) const;
+    // The figure sheet a rider shows: the profile's own image when it names a sheet of Data, a
+    // blue jersey for simulated riders, else by gender.
+    static std::string FigureSheet(KadrixBase* rider, const RiderData* profile);
+
+    // ---- Race operations (the keys, the keypad and the script call them).
+    // RACE_WAITING: the countdown starts.
+    void StartCountdown();
+    // During the countdown: the course's "Start from" distance on or off.
+    void ToggleStartFrom();
+    // RACE_RUNNING: the clock and the riders stop; RACE_PAUSED: they go on, the pause not counted.
+    void Pause();
+    void Resume();
+    // Back to RACE_WAITING: the race so far is saved (unless the user cancels a question), laps
+    // closed, riders at the start. Refused (and logged) during the countdown.
+    void ResetRace();
+    // From running, paused or over: ResetRace. Otherwise back to the course editor with the last
+    // course (or the last performance) as the current file. True.
+    bool ResetOrLeave();
+
+    // ---- The countdown billboard.
+    void SetCountdownImage(CountdownImage image);
+    // Moves the billboard on by the frame's time; true once it has flown past the camera.
+    bool CountdownStepDone();
+
+    // ---- The ride screen (pacourse_render.cpp).
+    // Picks the data bar's font and places its fields, the 3D area above it and the viewports.
+    bool LayoutDataBar();
+    // Draws a race time right-aligned to x (the hundredths smaller) or a lap time from x; returns
+    // the main text's left edge, or the lap text's right end. Nothing while the timer is hidden.
+    float DrawTimer(float x, float y, int ms, uint32_t colour, int lap, bool leftAligned);
+    // One rider's row values as the bar shows them.
+    ridebar::RowValues BarValues(int slot) const;
+    // The Torqline panels of a slot in a rectangle: the title and the figures below the plot
+    // (returns the panel font's size, with the plot's top and bottom), the bars of the 72
+    // segments, or the polar plot of the pedal stroke.
+    float DrawTorqlineText(int slot, float& top, float& bottom, float x0, float y0, float x1, float y1, float alpha,
+                           bool withTitle);
+    void DrawTorqlineBars(int slot, float x0, float y0, float x1, float y1, float alpha);
+    void DrawTorqlinePolar(int slot, float x0, float y0, float x1, float y1, float alpha, uint32_t curveColour);
+
+    // ---- Hooks of the keys, the keypad, the script and the saving (pacourse_hooks.cpp).
+    // The keys of this tick; false after a reset or a leave request (the tick stops there).
+    bool HandleKeys();
+    static void KeypadDown(void* context, int riderId, int code);
+    static void KeypadUp(void* context, int riderId, int code);
+    // The race-end and reset saving; true when the user cancelled (the reset does not happen).
+    bool SavePerformance();
+    // The saving of an unfinished race when the state is replaced.
+    void SaveOnLeave();
+
+    // ---- State (the ride's parts and the tests read it).
+    _Course& m_Course;
+    std::unique_ptr<Logger> m_Log;
+    std::unique_ptr<Ini> m_Ini; // "pac.ini"
+    RideOptions m_Options;
+
+    RaceState m_RaceState = RACE_WAITING;
+    uint32_t m_RaceStart = 0;
+    uint32_t m_FinishTime = 0;
+    uint32_t m_PausedTime = 0;
+    float m_RaceLength = 0.0f;
+    float m_LapLength = 0.0f;
+    int m_Laps = 1;
+
+    RiderSlot m_Slots[2];
+    RiderSlot* m_Leader = &m_Slots[0];
+    RiderSlot* m_Follower = &m_Slots[0];
+    RiderSlot* m_Winner = nullptr;
+    float m_Lead = 0.0f;
+    float m_FinishMargin = -1.0f;
+    int m_ActiveCount = 0;
+    int m_RealCount = 0;
+    int m_FinishedCount = 0;
+    int m_FigureCount = 0;
+
+    bool m_StartFromOn = false;
+    bool m_RacingPerformance = false;
+    bool m_CrsGradeMode = false;
+    bool m_FadeInPending = false;
+    bool m_Busy = false;
+    bool m_NamedCopyDone = false;
+    bool m_SaveDone = false;
+    bool m_DemoActive = false;
+    bool m_WindOn = true;
+    bool m_OpponentMachine = false; // a pacer drives slot 1
+    bool m_EnterFailed = false;     // Enter could not set the ride up; it is leaving
+    uint32_t m_DraftMsgUntil = 0;
+    uint32_t m_WindMsgUntil = 0;
+    int m_LastKeypadCode = 0;
+
+    std::unique_ptr<Formula> m_Formula[2];
+    std::unique_ptr<KadDemo> m_Demo;
+    std::unique_ptr<KadPacer> m_Pacer;
+    std::unique_ptr<KadDelayPacer> m_DelayPacer;
+    std::unique_ptr<KadPerf> m_PerfRider;
+
+    RidePlacement m_Place;
+
+    // Display objects.
+    std::unique_ptr<Landscape> m_Landscape;
+    std::unique_ptr<Sprite> m_Countdown;
+    Tex* m_CountdownTex = nullptr;
+    float m_CountdownColour[2] = {1.0f, 0.0f}; // red and green of the image flying
+    std::unique_ptr<Profile> m_Profile;
+    std::unique_ptr<HQFont> m_BigFont;   // 25, names, clocks, "Race Over", "PAUSED"
+    std::unique_ptr<HQFont> m_LapFont;   // 16, lap times
+    std::unique_ptr<HQFont> m_PanelFont; // 18, Torqline panels
+    std::unique_ptr<HQFont> m_BarFont;   // the data bar's, made by the layout
+    std::unique_ptr<HQFont> m_DragFont;  // the drag-factor texts' (drag-factor mode only)
+    RiderFigureLook m_Look;
+    ridebar::Layout m_Bar;
+    float m_BarTop = 480.0f; // the data bar's top edge (the 3D view ends there or at the profile strip)
+    float m_DimLevel = 1.0f;
+    int m_DebugPage = 0;
+
+private:
+    // Enter's failure: the box (unless one has told already), then away to the editor (or the
+    // empty state while the program has none).
+    bool FailEnter(const char* text, bool showBox = true);
+    void ReadOptions();
+    void WriteOptions();
+    // The opponent of the preferences into slot 1.
+    bool SetupOpponent();
+    void EnterRunning();
+    void UpdatePaused();
+    // Step 5 of the tick for one slot.
+    void UpdateSlot(int index, uint32_t raceTime);
+    void PauseSources(bool pause);
+    // The music of the ride (the CD): opened, playing all tracks looped, paused at once.
+    void PrepareMusic();
+    // Render's parts.
+    void RenderScene(Camera& camera, int slotIndex);
+    void DrawTimers(bool& allFinished);
+    void DrawNames();
+    void DrawDataBar();
+    void DrawMarkers();
+    void DrawDebug();
+
+    // The demo rider reads the application's clicks through this.
+    struct Clicks : RiderClicks {
+        const FrameInput* input;
+        explicit Clicks(const FrameInput* i) : input(i) {}
+        bool LeftClicked() const override { return input->m_LeftClick; }
+        bool RightClicked() const override { return input->m_RightClick; }
+    } m_Clicks;
+    bool m_AllFinished = false;
+};

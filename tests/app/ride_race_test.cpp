@@ -1,0 +1,483 @@
+// The ride's race logic on a fake clock, without a window: the state's entry, the countdown, the
+// race clock, laps and the finish, pause and reset, leaving for the editor, the options of
+// pac.ini and the opponents. The riders are simulated: each rides at a set speed once started,
+// so the times are worked out by hand: a rider at v m/s has ridden v x (t + 33) / 1000 m at race
+// time t (it moves on the tick that starts the clock too), ticks are 33 ms apart.
+
+#include "app/pacourse.h"
+#include "app/ridetest.h"
+#include "course/_course.h"
+#include "course/scenerystate.h"
+#include "foundation/hsvcolor.h"
+#include "platform/serial/pty.h"
+#include "platform/ui/messagebox.h"
+#include "platform/window/keys.h"
+#include "ride/dynavorridemodel.h"
+#include "ride/dynavorrtd.h"
+#include "ride/kaddynavor.h"
+#include "ride/kadperf.h"
+#include "ride/physics.h"
+#include "support/fakeapp.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using ridetest::SteadyRider;
+
+namespace {
+
+// The first race time (a whole number of ticks) at which a rider at v m/s has ridden the distance.
+int crossingTime(float metresPerSecond, float metres)
+{
+    int t = 0;
+    while (metresPerSecond * float(t + 33) / 1000.0f < metres) {
+        t += 33;
+    }
+    return t;
+}
+
+struct RideRace : ::testing::Test {
+    testsupport::TempDir dir;
+    platform::ui::ScriptedMessageBoxes boxes;
+    coursetest::SceneryState scenery;
+    testsupport::FakeApp app;
+    SteadyRider first{10.0f};
+    SteadyRider second{8.0f};
+    std::unique_ptr<PACourse, RefRelease> ride;
+
+    void SetUp() override
+    {
+        boxes.install();
+        dir.write("Data/test/scene.txt", coursetest::sceneText());
+        DisplayPrefs& p = app.prefs;
+        std::snprintf(p.Landscape, sizeof p.Landscape, "%s", "test");
+        p.Opponent = DisplayPrefs::OPPONENT_NONE;
+        p.Bar = p.Distance = p.Speed = true;
+        p.Profile = DisplayPrefs::PROFILE_BOTTOM;
+        p.Wind = true;
+        app.trainers[0] = &first;
+        ridetest::buildStraight(app.Course(), {200.0f, 200.0f});
+    }
+    void TearDown() override { ride.reset(); }
+
+    _Course& course() { return app.Course(); }
+    RiderSlot& slot(int i) { return ride->m_Slots[i]; }
+
+    PACourse& enter()
+    {
+        ride.reset(new PACourse(app.services));
+        EXPECT_TRUE(ride->Init());
+        EXPECT_TRUE(ride->Enter());
+        return *ride;
+    }
+    // The countdown, ticked through; the number of ticks it took.
+    int startRace()
+    {
+        ride->StartCountdown();
+        int ticks = 0;
+        while (ride->m_RaceState != RACE_RUNNING && ticks < 500) {
+            app.Tick(*ride);
+            ++ticks;
+        }
+        return ticks;
+    }
+    // Ticks until the slot has passed the distance; the race time then.
+    int rideTo(int i, float metres, int limit = 20000)
+    {
+        for (int n = 0; n < limit && slot(i).m_Distance < metres; ++n) {
+            app.Tick(*ride);
+        }
+        return ride->RaceTime(true);
+    }
+};
+
+} // namespace
+
+TEST_F(RideRace, OneRiderRidesAloneOnTheRightAndFinishesOnTheCrossingTick)
+{
+    app.switches.m_FullScreenAllowed = false; // as the editor leaves it
+    PACourse& r = enter();
+    EXPECT_EQ(r.m_RaceState, RACE_WAITING);
+    EXPECT_FLOAT_EQ(r.m_RaceLength, 400.0f);
+    EXPECT_FALSE(slot(1).m_InUse);
+    EXPECT_FLOAT_EQ(slot(0).m_Lane, 0.7f) << "a lone rider on the right";
+    EXPECT_FLOAT_EQ(slot(0).m_SideSign, 1.0f);
+    EXPECT_EQ(r.m_FigureCount, 1);
+    EXPECT_GE(app.skipRenders, 2);
+    EXPECT_TRUE(app.switches.m_FullScreenAllowed);
+
+    // Waiting: nobody moves, the clock stands at 0.
+    first.riding = true; // even a rider that pedals stays at the start
+    app.Run(r, 1000);
+    EXPECT_EQ(r.RaceTime(true), 0);
+    EXPECT_FLOAT_EQ(slot(0).m_Distance, 0.0f);
+    first.riding = false;
+
+    // "3", "2", "1": 31 ticks each (20 units at 20 a second, 0.66 a tick).
+    r.StartCountdown();
+    EXPECT_EQ(r.m_RaceState, RACE_COUNT_3);
+    EXPECT_TRUE(r.m_Countdown->IsVisible());
+    app.Run(r, 30 * 33);
+    EXPECT_EQ(r.m_RaceState, RACE_COUNT_3);
+    app.Tick(r);
+    EXPECT_EQ(r.m_RaceState, RACE_COUNT_2);
+    app.Run(r, 31 * 33);
+    EXPECT_EQ(r.m_RaceState, RACE_COUNT_1);
+    app.Run(r, 31 * 33);
+    ASSERT_EQ(r.m_RaceState, RACE_RUNNING);
+    EXPECT_EQ(r.m_RaceStart, app.clock.m_FrameTime);
+    EXPECT_TRUE(r.m_Countdown->IsVisible()) << "GO flies on";
+    app.Run(r, 31 * 33);
+    EXPECT_FALSE(r.m_Countdown->IsVisible());
+
+    // 10 m/s over 400 m.
+    const int expected = crossingTime(10.0f, 400.0f);
+    EXPECT_EQ(expected, 39996);
+    int finishTick = -1;
+    for (int n = 0; n < 2000 && r.m_RaceState == RACE_RUNNING; ++n) {
+        const float before = slot(0).m_Distance;
+        app.Tick(r);
+        EXPECT_EQ(r.m_Leader, &slot(0));
+        EXPECT_EQ(r.m_Follower, &slot(0));
+        EXPECT_EQ(r.m_Lead, 0.0f);
+        if (before < 400.0f && slot(0).m_Distance >= 400.0f) {
+            finishTick = n;
+        }
+    }
+    ASSERT_GE(finishTick, 0);
+    EXPECT_EQ(r.m_RaceState, RACE_OVER) << "the last figure past the finish ends the race";
+    EXPECT_EQ(slot(0).m_FinishTime, expected);
+    EXPECT_EQ(r.RaceTime(false), expected) << "the clock stops at the finish";
+    EXPECT_EQ(r.m_FinishedCount, 1);
+    EXPECT_TRUE(first.IsFinished());
+    EXPECT_EQ(slot(0).LapTime(1), expected) << "the one lap of an open course";
+
+    // Later ticks keep it finished and its time.
+    app.Run(r, 2000);
+    EXPECT_EQ(slot(0).m_FinishTime, expected);
+    EXPECT_EQ(r.m_FinishedCount, 1);
+    EXPECT_EQ(r.RaceTime(false), expected);
+    EXPECT_EQ(r.RaceTime(true), expected + 2013) << "any state: the time since the start (61 ticks)";
+}
+
+TEST_F(RideRace, TwoRidersTheLeadAndTheMarginAtTheFirstFinish)
+{
+    app.prefs.Opponent = DisplayPrefs::OPPONENT_ANOTHER;
+    app.trainers[1] = &second;
+    PACourse& r = enter();
+    ASSERT_TRUE(slot(1).m_InUse);
+    EXPECT_EQ(r.m_FigureCount, 2);
+    // Two riders of one colour: the second turns half way round the colour circle.
+    HsvColor turned(app.prefs.riders[1].GetColor());
+    turned.RotateHue(3.0f);
+    EXPECT_EQ(second.GetColor(), turned.ToArgb());
+    EXPECT_NE(second.GetColor(), first.GetColor());
+    // Each in its own lane at the start.
+    EXPECT_FLOAT_EQ(slot(0).m_Lane, -0.78f);
+    EXPECT_FLOAT_EQ(slot(1).m_Lane, 0.7f);
+
+    startRace();
+    app.Run(*ride, 10000);
+    EXPECT_EQ(r.m_Leader, &slot(0));
+    EXPECT_EQ(r.m_Follower, &slot(1));
+    EXPECT_NEAR(r.m_Lead, (slot(0).m_Distance - slot(1).m_Distance) / 1000.0f, 1e-4f);
+    EXPECT_TRUE(r.BarValues(0).showLead);
+    EXPECT_FALSE(r.BarValues(1).showLead);
+
+    const int firstTime = rideTo(0, 400.0f);
+    EXPECT_EQ(slot(0).m_FinishTime, crossingTime(10.0f, 400.0f));
+    EXPECT_EQ(firstTime, slot(0).m_FinishTime);
+    EXPECT_EQ(r.m_RaceState, RACE_RUNNING) << "the second rider still rides";
+    EXPECT_EQ(r.m_Winner, &slot(0));
+    const float margin = (10.0f - 8.0f) * float(firstTime + 33) / 1000.0f / 1000.0f; // km
+    EXPECT_NEAR(r.m_FinishMargin, margin, 1e-3f);
+    app.Run(*ride, 3000);
+    EXPECT_FLOAT_EQ(r.m_Lead, r.m_FinishMargin) << "the margin stays while the leader rides on";
+
+    rideTo(1, 400.0f);
+    EXPECT_EQ(r.m_RaceState, RACE_OVER);
+    EXPECT_EQ(slot(1).m_FinishTime, crossingTime(8.0f, 400.0f));
+    EXPECT_TRUE(r.BarValues(0).showLead) << "the winner's row";
+}
+
+TEST_F(RideRace, LapsOfALoopAreTimedUnderTheLapJustCompleted)
+{
+    ridetest::buildLoop(course(), 200.0f, 3);
+    first.SetSpeed(20.0f);
+    PACourse& r = enter();
+    const float lap = course().GetLength();
+    ASSERT_GT(lap, 500.0f);
+    EXPECT_FLOAT_EQ(r.m_RaceLength, 3.0f * lap);
+    startRace();
+    EXPECT_EQ(r.m_Laps, 3);
+    EXPECT_FLOAT_EQ(r.m_LapLength, lap);
+
+    int lapStart = 0;
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        rideTo(0, float(k) * lap);
+        const int crossing = crossingTime(20.0f, float(k) * lap);
+        EXPECT_EQ(slot(0).m_Lap, k);
+        EXPECT_NEAR(slot(0).LapTime(k), crossing - lapStart, 33);
+        EXPECT_EQ(slot(0).m_LastLapTime, slot(0).LapTime(k));
+        EXPECT_EQ(slot(0).m_LapStart, ride->RaceTime(true));
+        EXPECT_EQ(r.m_RaceState, k < 3 ? RACE_RUNNING : RACE_OVER);
+        lapStart = slot(0).m_LapStart;
+    }
+    EXPECT_EQ(slot(0).m_FinishTime, slot(0).m_LapStart);
+    EXPECT_EQ(slot(0).LapTime(4), 0);
+}
+
+TEST_F(RideRace, AReplayFinishesAtItsLastRecordedTime)
+{
+    // A performance of 250 m in 25 s stored with the course; the race is 400 m.
+    SteadyRider recorder(10.0f);
+    recorder.Reset();
+    recorder.Start();
+    for (uint32_t t = 0; t <= 25000; t += 33) {
+        app.fakeClock.advance(33);
+        recorder.Update(t, false);
+    }
+    recorder.Finish(1, nullptr);
+    ASSERT_TRUE(course().StorePerf(1, &recorder));
+    const PerfSlot& stored = course().GetPerfSlot(1);
+    ASSERT_GT(stored.Count(), 100);
+    const uint32_t last = stored.points.back().time;
+
+    app.prefs.Opponent = DisplayPrefs::OPPONENT_PACER;
+    app.prefs.Performance_Race = true;
+    first.SetSpeed(5.0f);
+    PACourse& r = enter();
+    ASSERT_TRUE(r.m_RacingPerformance);
+    EXPECT_STREQ(slot(1).m_Rider->GetName(), "Performance");
+    EXPECT_TRUE(course().HasPerf(1)) << "the replayed performance stays with the course";
+    startRace();
+    const int crossing = rideTo(1, 400.0f);
+    EXPECT_GT(crossing, int(last) + 10000) << "it rode on after its last point";
+    EXPECT_EQ(slot(1).m_FinishTime, int(last));
+    EXPECT_EQ(r.m_RaceState, RACE_RUNNING);
+}
+
+TEST_F(RideRace, APauseOfTenSecondsShiftsTheStart)
+{
+    PACourse& r = enter();
+    startRace();
+    rideTo(0, 50.0f);
+    const uint32_t start = r.m_RaceStart;
+    const int before = r.RaceTime(false);
+    const float distance = slot(0).m_Distance;
+    r.Pause();
+    EXPECT_EQ(r.m_RaceState, RACE_PAUSED);
+    EXPECT_EQ(int(r.m_PausedTime), before);
+    EXPECT_FLOAT_EQ(app.fader->GetTarget(), 0.8f);
+    const int updates = app.trainerUpdates;
+    app.Run(r, 10000);
+    EXPECT_EQ(r.RaceTime(false), before) << "the clock stands";
+    EXPECT_FLOAT_EQ(slot(0).m_Distance, distance) << "nothing moves";
+    EXPECT_GT(app.trainerUpdates - updates, 290) << "the trainers are still polled";
+    EXPECT_EQ(app.lastTrainerTime, uint32_t(before)) << "with the frozen race time";
+    r.Resume();
+    EXPECT_EQ(r.m_RaceState, RACE_RUNNING);
+    EXPECT_EQ(r.m_RaceStart, start + 10032u);
+    EXPECT_FLOAT_EQ(app.fader->GetTarget(), 1.0f);
+    EXPECT_EQ(r.RaceTime(false), before);
+    rideTo(0, 400.0f);
+    EXPECT_EQ(slot(0).m_FinishTime, crossingTime(10.0f, 400.0f)) << "the pause is not counted";
+    EXPECT_EQ(slot(0).LapTime(1), slot(0).m_FinishTime);
+}
+
+TEST_F(RideRace, TheResetKeyWhileCountingGoesBackToTheEditorWithTheLastFile)
+{
+    const struct {
+        bool performanceRace;
+        const char* file;
+    } cases[] = {{false, ".\\Courses\\lastcrs.3dc"}, {true, ".\\rider performance\\lastperf.3dp"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        app.MakeEditor();
+        app.next = nullptr;
+        app.prefs.Performance_Race = c.performanceRace;
+        g_courseHasPerformance = false;
+        PACourse& r = enter();
+        Decoder* decoder = first.GetDecoder();
+        EXPECT_EQ(decoder->m_KeyContext, &r);
+        EXPECT_EQ(decoder->m_OnKeyDown, &PACourse::KeypadDown);
+        r.StartCountdown();
+        app.Run(r, 500);
+        app.PressKey('R');
+        app.Tick(r);
+        EXPECT_EQ(app.next, app.editor.get());
+        EXPECT_STREQ(app.course.m_CourseFile, c.file);
+        EXPECT_EQ(g_courseHasPerformance, c.performanceRace);
+        EXPECT_EQ(decoder->m_KeyContext, nullptr) << "the handlebar keys are the ride's no more";
+        EXPECT_EQ(decoder->m_OnKeyDown, nullptr);
+        EXPECT_EQ(decoder->m_RiderId, -1);
+        ride.reset();
+    }
+}
+
+TEST_F(RideRace, TheResetKeyAfterTheStartResetsTheRaceToWaiting)
+{
+    app.MakeEditor();
+    first.real = true; // its finished rides go into the race log
+    PACourse& r = enter();
+    startRace();
+    EXPECT_EQ(rideTo(0, 100.0f), 9999);
+    app.PressKey(platform::window::vk::F1 + 2); // F3, the second key of reset
+    app.Tick(r);
+    EXPECT_EQ(app.next, nullptr) << "the ride stays";
+    EXPECT_EQ(r.m_RaceState, RACE_WAITING);
+    EXPECT_EQ(r.RaceTime(true), 0);
+    EXPECT_FLOAT_EQ(slot(0).m_Distance, 0.0f);
+    EXPECT_EQ(slot(0).m_FinishTime, 0);
+    // The unfinished race was closed: its lap so far went into the race log.
+    EXPECT_NE(dir.read("RaceLog.csv").find(",0:00:10.03"), std::string::npos) << dir.read("RaceLog.csv");
+    EXPECT_FALSE(r.m_Countdown->IsVisible());
+    app.Tick(r);
+    EXPECT_FLOAT_EQ(first.dec().m_Meters, 0.0f) << "back at the start";
+    EXPECT_EQ(startRace(), 93) << "a new race can start";
+}
+
+TEST_F(RideRace, AResetDuringTheCountdownIsRefused)
+{
+    PACourse& r = enter();
+    r.StartCountdown();
+    app.Run(r, 200);
+    r.ResetRace();
+    EXPECT_EQ(r.m_RaceState, RACE_COUNT_3);
+    app.Run(r, 3500);
+    EXPECT_EQ(r.m_RaceState, RACE_RUNNING) << "the countdown went on";
+}
+
+TEST_F(RideRace, OutOfRangeWattsFactorsAreTakenAsOneAndWrittenBack)
+{
+    const struct {
+        const char* text;
+        float kept;
+        bool rewritten;
+    } cases[] = {{"1.5", 1.0f, true}, {"1.21", 1.0f, true}, {"1.2", 1.2f, false}, {"0.5", 0.5f, false},
+                 {"0.49", 1.0f, true}, {"nonsense", 1.0f, true}, {"0.8", 0.8f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        dir.write("pac.ini", std::string("[options]\nrider 2 watts factor=") + c.text + "\n");
+        ride.reset(new PACourse(app.services));
+        EXPECT_FLOAT_EQ(float(app.prefs.riders[1].m_DragFactor), c.kept);
+        const std::string ini = dir.read("pac.ini");
+        EXPECT_EQ(ini.find(std::string("rider 2 watts factor=") + c.text + "\n") == std::string::npos, c.rewritten)
+            << ini;
+        if (c.rewritten) {
+            EXPECT_NE(ini.find("rider 2 watts factor=1.000000\n"), std::string::npos) << ini;
+        }
+        EXPECT_NE(ini.find("rider 1 watts factor=1.0\n"), std::string::npos) << "the default, written back";
+        ride.reset();
+    }
+}
+
+TEST_F(RideRace, TheSecondTrainerRidesWithTheSecondRidersDragFactor)
+{
+    platform::serial::PseudoTerminal line;
+    ASSERT_TRUE(line.open());
+    dir.write("dynavor.ini", "[ports]\nCOM2=" + line.slavePath() + "\n");
+    dir.write("pac.ini", "[options]\nrider 2 watts factor=0.8\n");
+    KadDynavor trainer(2, 2);
+    ASSERT_NE(trainer.GetSerial(), nullptr);
+    app.trainers[1] = &trainer;
+    app.prefs.Opponent = DisplayPrefs::OPPONENT_ANOTHER;
+    enter();
+    EXPECT_EQ(slot(1).m_Rider, &trainer);
+    ASSERT_NE(trainer.m_Link->rideModel(), nullptr);
+    EXPECT_NEAR(trainer.m_Link->rideModel()->physics().GetDragFactor(), 0.8, 1e-6);
+    EXPECT_EQ(trainer.GetDecoder()->m_KeyContext, ride.get());
+    EXPECT_EQ(trainer.GetDecoder()->m_RiderId, 1);
+    ride.reset();
+    EXPECT_EQ(trainer.GetDecoder()->m_KeyContext, nullptr) << "a ride that goes takes its key callbacks along";
+    EXPECT_NE(dir.read("pac.ini").find("rider 2 watts factor=0.800000\n"), std::string::npos);
+}
+
+// A ride that cannot start tells why and goes back to the course editor; the program runs on.
+TEST_F(RideRace, ARideThatCannotStartGoesBackToTheEditor)
+{
+    enum What { NO_LENGTH, NO_SCENE, INVALID_RIDER };
+    const struct {
+        What what;
+        const char* box; // empty: the scenery's own box
+    } cases[] = {{NO_LENGTH, "Course Length is 0"},
+                 {NO_SCENE, ""},
+                 {INVALID_RIDER, "Rider 1 cannot ride: the trainer could not be set up."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.what));
+        app.MakeEditor();
+        app.next = nullptr;
+        const size_t boxesBefore = boxes.count();
+        ridetest::buildStraight(course(), {200.0f});
+        first.valid = true;
+        std::snprintf(app.prefs.Landscape, sizeof app.prefs.Landscape, "%s", "test");
+        if (c.what == NO_LENGTH) {
+            course().Clear();
+            course().Tidy();
+            ASSERT_TRUE(course().AddFinish());
+        } else if (c.what == NO_SCENE) {
+            std::snprintf(app.prefs.Landscape, sizeof app.prefs.Landscape, "%s", "missing");
+        } else {
+            first.valid = false;
+        }
+        ride.reset(new PACourse(app.services));
+        ASSERT_TRUE(ride->Init());
+        EXPECT_TRUE(ride->Enter());
+        ASSERT_EQ(boxes.count(), boxesBefore + 1);
+        if (*c.box) {
+            EXPECT_EQ(boxes.shown().back().text, c.box);
+        }
+        EXPECT_EQ(app.next, app.editor.get());
+        EXPECT_EQ(app.fader->GetLevel(), 0.0f) << "black: it leaves at once";
+        EXPECT_TRUE(ride->IsLeft());
+        app.Run(*ride, 500); // nothing of the ride runs
+        EXPECT_EQ(ride->m_RaceState, RACE_WAITING);
+        EXPECT_EQ(first.GetDecoder()->m_KeyContext, nullptr);
+        ride->Left();
+        ride.reset();
+    }
+    // Without an editor the application falls back to its empty state.
+    app.editor.reset();
+    course().Clear();
+    course().Tidy();
+    ASSERT_TRUE(course().AddFinish());
+    ride.reset(new PACourse(app.services));
+    EXPECT_FALSE(ride->Enter());
+}
+
+TEST_F(RideRace, ACourseWithoutFinishOrLoopCannotBeRidden)
+{
+    ridetest::buildStraight(course(), {200.0f}, false);
+    ride.reset(new PACourse(app.services));
+    EXPECT_FALSE(ride->Init());
+}
+
+TEST(RiderSlotLaps, TheLapArrayGrowsBeyondAnyIndex)
+{
+    RiderSlot slot;
+    slot.InitLaps(3);
+    EXPECT_EQ(slot.LapCapacity(), 3);
+    EXPECT_EQ(slot.LapTimesSize(), 7u) << "four more than the laps";
+    EXPECT_TRUE(slot.SetLapTime(1, 1000));
+    EXPECT_TRUE(slot.SetLapTime(2, 2000));
+    EXPECT_TRUE(slot.SetLapTime(3, 3000)) << "at the capacity";
+    EXPECT_EQ(slot.LapCapacity(), 11);
+    EXPECT_EQ(slot.LapTimesSize(), 15u);
+    EXPECT_TRUE(slot.SetLapTime(40, 4000)) << "far past the end";
+    EXPECT_EQ(slot.LapCapacity(), 48);
+    EXPECT_EQ(slot.LapTimesSize(), 52u);
+    EXPECT_EQ(slot.LapTime(1), 1000);
+    EXPECT_EQ(slot.LapTime(2), 2000);
+    EXPECT_EQ(slot.LapTime(3), 3000);
+    EXPECT_EQ(slot.LapTime(40), 4000);
+    EXPECT_EQ(slot.LapTime(39), 0);
+    EXPECT_FALSE(slot.SetLapTime(-1, 5));
+    EXPECT_EQ(slot.LapTime(-1), 0);
+    EXPECT_EQ(slot.LapTime(500), 0);
+}
