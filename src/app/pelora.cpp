@@ -323,9 +323,6 @@ int programMain(int argc, char** argv)
                 }
             }
         }
-        // The intro and the title screen lead to the editor; until they exist the program starts
-        // there.
-        g_app->SetState(g_app->Editor());
         if (const char* hooks = std::getenv("DYNAVOR_TEST_HOOKS"); hooks && *hooks) {
             // A ride on a course file from the start, as the title screen's "ride" starts one.
             if (const char* race = std::getenv("DYNAVOR_TEST_RACE"); race && *race) {

@@ -3,6 +3,8 @@
 #include "app/autodetect.h"
 #include "app/pacourse.h"
 #include "app/dialogs/geardialog.h"
+#include "app/intromedia.h"
+#include "app/pamovie.h"
 #include "app/paeditor.h"
 #include "app/pelora.h"
 #include "app/startsound.h"
@@ -326,8 +328,13 @@ long PeloraApp::OneTimeSceneInit()
     m_Course.course->AttachScene(m_Scene, &m_CourseHost);
     g_riderCourse = m_Course.course.get();
     m_Log->log(10, 0, false, "otsi_5\n");
-    // The intro comes with its own screen; until then the program starts in the empty state.
+    // The program starts in the intro.
+    State* intro = new PAMovie(m_Services, makeIntroMedia());
     m_Log->log(10, 0, false, "otsi_6\n");
+    if (intro->Init()) {
+        SetState(intro);
+    }
+    intro->Release();
     m_Log->log(10, 0, false, "otsi_7\n");
 
     if (!m_Landscapes.empty()) {
@@ -598,7 +605,12 @@ long PeloraApp::FrameMove()
     ++m_StateTicks;
     m_Fader->FrameMove(m_Clock.m_FrameMs);
 
-    m_State->update();
+    {
+        // A state may switch away from itself in its update; it lives until the update returns.
+        std::unique_ptr<State, RefRelease> updating(m_State.get());
+        updating->AddRef();
+        updating->update();
+    }
     m_Input.m_RightClick = false;
     m_Input.m_LeftClick = false;
 

@@ -2,6 +2,7 @@
 // offscreen driver, Mesa) on a fake clock, in a start folder with the generated media.
 
 #include "app/autodetect.h"
+#include "app/pamovie.h"
 #include "app/pelora.h"
 #include "app/peloraapp.h"
 #include "app/startsound.h"
@@ -86,6 +87,9 @@ struct TestState : PeloraApp::State {
     int update() override
     {
         updates.push_back(platform::sys::nowMs());
+        if (onUpdate) {
+            onUpdate();
+        }
         if (journalUpdates) {
             note("update");
         }
@@ -105,6 +109,7 @@ struct TestState : PeloraApp::State {
     std::vector<uint32_t> updates;
     int renders = 0;
     std::function<void()> onDestroy;
+    std::function<void()> onUpdate;
     std::function<void()> onEnter;
 };
 
@@ -231,8 +236,9 @@ TEST_F(AppTest, OpensTheWindowBlackAndReady)
     EXPECT_EQ(app->GetDevice()->height(), 600);
     EXPECT_EQ(app->GetDevice()->readPixel(400, 300), 0xFF000000u);
     EXPECT_FLOAT_EQ(scaleX(), 1.25f);
-    EXPECT_EQ(app->CurrentState(), app->EmptyState());
-    EXPECT_EQ(app->EmptyState()->RefCount(), 2); // current and empty
+    EXPECT_NE(dynamic_cast<PAMovie*>(app->CurrentState()), nullptr) << "the program starts in the intro";
+    EXPECT_EQ(app->CurrentState()->RefCount(), 1);
+    EXPECT_EQ(app->EmptyState()->RefCount(), 1);
     EXPECT_STREQ(app->Server(), "localhost:4747");
     EXPECT_NE(dir.read("dynavor.ini").find("server=localhost:4747"), std::string::npos);
     std::string log = paLog();
@@ -432,6 +438,22 @@ TEST_F(AppTest, SetStateSwitchesAtOnceAndDropsTheQueuedState)
     EXPECT_EQ(journal.back(), "C:AfterEnter");
 }
 
+TEST_F(AppTest, AStateThatSwitchesAwayInItsUpdateLivesUntilTheUpdateEnds)
+{
+    start();
+    TestState* a = switchTo("A");
+    run(100);
+    a->journalUpdates = true;
+    a->onUpdate = [this, a] {
+        a->onUpdate = nullptr;
+        switchTo("B");
+    };
+    journal.clear();
+    run(40);
+    ASSERT_GE(journal.size(), 3u);
+    EXPECT_EQ((Journal{journal[0], journal[1], journal[2]}), (Journal{"A:Left", "A:update", "A:deleted"}));
+}
+
 TEST_F(AppTest, AStateThatNeverLeavesIsNeverReplaced)
 {
     start();
@@ -483,6 +505,7 @@ TEST_F(AppTest, AFrameTickDoesNotRunInsideTheFrameTickInProgress)
 TEST_F(AppTest, TheEmptyStateShowsNoState)
 {
     start();
+    app->SetState(app->EmptyState());
     run(1500); // the fader has cleared
     platform::gfx::Device* device = app->GetDevice();
     std::vector<uint32_t> pixels = device->readPixels(250, 250, 300, 100);
@@ -620,6 +643,8 @@ TEST_F(AppTest, AFailedSwitchToFullScreenFallsBackToTheWindow)
 TEST_F(AppTest, AResizeReRunsTheSweepsAndUpdatesTheScale)
 {
     start();
+    switchTo("A");
+    run(40); // the render after the switch is skipped
     CountingNode node{app->Services().scene};
     run(40); // the node comes up with the frame
     EXPECT_EQ(node.restores, 1);

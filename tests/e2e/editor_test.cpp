@@ -54,8 +54,10 @@ struct Screen {
 };
 
 struct Script {
-    int time = 1500; // the editor has faded in
-    std::string text;
+    // Space skips the intro, a click on the title's build button opens the editor, which has
+    // faded in by the first event of the test.
+    int time = 4000;
+    std::string text = "300 key Space\n2000 click 200 150\n";
     void add(const std::string& event, int gap = 150)
     {
         text += std::to_string(time) + " " + event + "\n";

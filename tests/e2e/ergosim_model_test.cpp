@@ -119,6 +119,29 @@ TEST(ErgosimModel, VoltsStatusAndKeys)
     EXPECT_EQ(at(2.6)[8], 0x00);
 }
 
+TEST(ErgosimModel, KeysCanCountFromTheFirstLoadCommand)
+{
+    ErgometerSettings s;
+    std::string error;
+    ASSERT_TRUE(parseKeyScript("0:2:0.5,1:3", s.keys, error)) << error;
+    s.keysFromFirstLoad = true;
+    Ergometer e(s);
+    auto keysAt = [&](double seconds) {
+        std::array<uint8_t, 9> p{};
+        while (double(e.packetCount()) * kPacketSeconds <= seconds) p = e.nextPacket();
+        return p[8];
+    };
+    EXPECT_EQ(keysAt(0.0), 0);
+    EXPECT_EQ(keysAt(2.0), 0) << "nothing until the program speaks";
+    e.command(100);
+    EXPECT_EQ(keysAt(2.1), 0x04);  // key 2 from the command on
+    EXPECT_EQ(keysAt(2.6), 0x00);
+    EXPECT_EQ(keysAt(3.05), 0x08); // key 3 a second after the command
+    e.command(200);                // later commands move nothing
+    EXPECT_EQ(keysAt(3.15), 0x08);
+    EXPECT_EQ(keysAt(3.3), 0x00);
+}
+
 TEST(ErgosimModel, KeyScripts)
 {
     std::vector<KeyPress> keys;

@@ -113,9 +113,10 @@ TEST(Program, PlaysItsTestInputAndCapturesTheScreen)
 {
     TempDir dir;
     quietStart(dir);
-    // The editor has faded in after a second; then a capture, then Esc.
-    const std::string script = "1500 capture shot.png\n"
-                               "1800 key Esc\n";
+    // Space skips the intro; the title has faded in a second later; then a capture, then Esc.
+    const std::string script = "300 key Space\n"
+                               "2500 capture shot.png\n"
+                               "2800 key Esc\n";
     Child program("src/app/dynavor", {"window"}, dir.path(),
                   {.readFirstLine = false, .environment = {testsupport::playbackEnvironment(dir.path(), script)}});
     ASSERT_TRUE(program.started());
@@ -130,10 +131,11 @@ TEST(Program, PlaysItsTestInputAndCapturesTheScreen)
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->width, 800);
     EXPECT_EQ(shot->height, 600);
-    const uint32_t sky = shot->at(5, 5);
-    EXPECT_GT(sky & 0xFF, (sky >> 16) & 0xFF) << std::hex << sky;
-    const uint32_t panel = shot->at(795, 595);
-    EXPECT_LT((panel & 0xFF) + ((panel >> 8) & 0xFF) + ((panel >> 16) & 0xFF), 3u * 0x40u) << std::hex << panel;
+    // The title screen: its gradient blue at the top, tan at the bottom.
+    auto red = [](uint32_t p) { return int((p >> 16) & 0xFF); };
+    auto blue = [](uint32_t p) { return int(p & 0xFF); };
+    EXPECT_GT(blue(shot->at(5, 5)), red(shot->at(5, 5)) + 100) << std::hex << shot->at(5, 5);
+    EXPECT_GT(red(shot->at(5, 595)), blue(shot->at(5, 595)) + 50) << std::hex << shot->at(5, 595);
 }
 
 TEST(Program, ABadPlaybackScriptIsReportedAndTheProgramRuns)

@@ -37,6 +37,8 @@ const char kUsage[] =
     "                       or none; default A\n"
     "  --keys SCRIPT        handlebar keys: SECONDS:KEY[:HOLD],... (key 1..6, hold in seconds,\n"
     "                       default 0.2), e.g. 2:1,3.5:4:1.5\n"
+    "  --keys-from WHEN     start (default): the key times count from the start; load: from the\n"
+    "                       first load command the program sends (once it has made its trainer)\n"
     "Run:\n"
     "  --seconds N          run N seconds, then exit; default 0 (until interrupted)\n"
     "  --log FILE           one line per load command received: ms since start,value\n"
@@ -119,6 +121,10 @@ Options parse(int argc, char** argv)
         } else if (opt == "--keys") {
             std::string error;
             if (!ergosim::parseKeyScript(v, o.model.keys, error)) usageError(error);
+        } else if (opt == "--keys-from") {
+            const std::string from = v;
+            if (from != "start" && from != "load") usageError("--keys-from wants start or load");
+            o.model.keysFromFirstLoad = from == "load";
         } else if (opt == "--seconds") {
             o.seconds = number("--seconds", v, 0, 1e7);
         } else if (opt == "--log") {

@@ -76,8 +76,18 @@ uint16_t voltsCount(double volts)
 
 Ergometer::Ergometer(const ErgometerSettings& settings)
     : m_Settings(settings), m_Period(flywheelPeriodForRpm(settings.rpm)), m_Volts(voltsCount(settings.volts)),
-      m_BrakeStep(settings.brakeLagMs > 0 ? 1.0 - std::exp(-kPacketSeconds * 1000.0 / settings.brakeLagMs) : 1.0)
+      m_BrakeStep(settings.brakeLagMs > 0 ? 1.0 - std::exp(-kPacketSeconds * 1000.0 / settings.brakeLagMs) : 1.0),
+      m_KeysRunning(!settings.keysFromFirstLoad)
 {
+}
+
+void Ergometer::command(uint16_t value)
+{
+    m_Command = value & 0x3FF;
+    if (!m_KeysRunning) {
+        m_KeysRunning = true;
+        m_KeysFrom = double(m_Packet) * kPacketSeconds;
+    }
 }
 
 uint8_t Ergometer::keysAt(double seconds) const
@@ -112,7 +122,7 @@ std::array<uint8_t, 9> Ergometer::nextPacket()
     p[6] = uint8_t(((brake >> 7) & 0x07) | (((m_Volts >> 7) & 0x07) << 4));
     p[7] = uint8_t((m_Settings.deviceFlag ? 0x01 : 0) | (crank ? 0x02 : 0) | (m_Settings.statusA ? 0x04 : 0) |
                    (m_Settings.statusB ? 0x08 : 0) | (((heart >> 7) & 0x07) << 4));
-    p[8] = keysAt(seconds);
+    p[8] = m_KeysRunning ? keysAt(seconds - m_KeysFrom) : 0;
     ++m_Packet;
     return p;
 }

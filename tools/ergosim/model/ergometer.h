@@ -33,6 +33,9 @@ struct ErgometerSettings {
     bool statusB = false;
     bool deviceFlag = false;
     std::vector<KeyPress> keys;
+    // The key times count from the first load command received (when the program has made its
+    // trainer) instead of from the start; no key is down before it.
+    bool keysFromFirstLoad = false;
 };
 
 // The flywheel period count the ergometer reports at a crank cadence, through the trainer
@@ -54,7 +57,7 @@ public:
     std::array<uint8_t, 9> nextPacket();
 
     // A load command arrived: the brake current now heads for this value (0..1023).
-    void command(uint16_t value) { m_Command = value & 0x3FF; }
+    void command(uint16_t value);
 
     uint64_t packetCount() const { return m_Packet; }
     uint16_t brakeCount() const { return uint16_t(m_Brake + 0.5); }
@@ -69,6 +72,8 @@ private:
     uint64_t m_Packet = 0;
     double m_Brake = 0;
     uint16_t m_Command = 0;
+    bool m_KeysRunning;     // the key times are counting
+    double m_KeysFrom = 0;  // the model time they count from
 };
 
 // Picks the load commands out of the bytes the program sends: 0x80 (or 0x81) and two 7-bit
