@@ -14,119 +14,33 @@
 //                         end to end; counters: the leg meshes and terrain buffers held (mean and
 //                         most) and the trees standing on the legs held.
 //
-// The media are the generated ones (mediagen) in a temporary start folder; a landscape "bench"
-// with plain pictures and plenty of trees (10 to 15 per 100 m) stands in when the generated "standard" has no scene
-// description. Runs headless (SDL's offscreen driver when no video driver is chosen).
+// The media are the generated ones (mediagen) in a temporary start folder, the landscape the
+// generated "standard".
 
 #include "course/_course.h"
 #include "course/legmesh.h"
 #include "foundation/globals.h"
-#include "mediagen/media/media.h"
 #include "platform/gfx/device.h"
-#include "platform/gfx/glcontext.h"
 #include "platform/sys/clock.h"
-#include "platform/sys/files.h"
 #include "scene/camera.h"
 #include "scene/d3dbase.h"
 #include "scene/defaultstates.h"
 #include "scene/landscape.h"
 #include "scene/rider.h"
-#include "scene/scenecontext.h"
-#include "scene/sortedtri.h"
 
+#include "benchscene.h"
 #include "loopcourse.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 using namespace platform::gfx;
 
 namespace {
-
-std::string plainDds(uint32_t colour, bool cone = false)
-{
-    const uint32_t size = 32;
-    std::vector<uint32_t> header(32, 0);
-    std::memcpy(header.data(), "DDS ", 4);
-    header[1] = 124;
-    header[2] = 0x1007;
-    header[3] = size;
-    header[4] = size;
-    header[7] = 1;
-    header[19] = 32;
-    header[20] = 0x41;
-    header[22] = 32;
-    header[23] = 0x00FF0000;
-    header[24] = 0x0000FF00;
-    header[25] = 0x000000FF;
-    header[26] = 0xFF000000;
-    header[27] = 0x1000;
-    std::vector<uint32_t> pixels(size * size, colour);
-    if (cone) {
-        for (uint32_t y = 0; y < size; ++y) {
-            for (uint32_t x = 0; x < size; ++x) {
-                if (std::abs(int(x) - 16) * 32 > int(y) * 14) {
-                    pixels[y * size + x] = 0;
-                }
-            }
-        }
-    }
-    std::string file(reinterpret_cast<const char*>(header.data()), 128);
-    file.append(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 4);
-    return file;
-}
-
-void write(const std::string& path, const std::string& contents)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-}
-
-// The stand-in landscape: every slot a plain picture, two tree kinds, 10 to 15 trees per 100 m.
-void writeBenchLandscape(const std::string& data)
-{
-    const std::string folder = data + "/bench/";
-    const struct {
-        const char* name;
-        uint32_t colour;
-        bool cone;
-    } pictures[] = {{"road.dds", 0xFF808080, false},  {"edge.dds", 0xFFE0E040, false},
-                    {"grass.dds", 0xFF30A030, false}, {"block.dds", 0xFFFFFFFF, false},
-                    {"tree.dds", 0xFF104010, true},   {"shadow.dds", 0x80000000, false},
-                    {"ground.dds", 0xFFA06020, false}, {"back.dds", 0xFF6070A0, false}};
-    for (const auto& p : pictures) {
-        write(folder + p.name, plainDds(p.colour, p.cone));
-    }
-    write(folder + "scene.txt",
-          "TEX_ROAD road.dds\nTEX_EDGE_1_L edge.dds\nTEX_EDGE_1_R edge.dds\nTEX_EDGE_2_L grass.dds\n"
-          "TEX_EDGE_2_R grass.dds\nTEX_EDGE_3_L grass.dds\nTEX_EDGE_3_R grass.dds\nTEX_EDGE_4_L grass.dds\n"
-          "TEX_EDGE_4_R grass.dds\nTEX_START block.dds\nTEX_FINISH block.dds\nTEX_OVERRUN road.dds\n"
-          "TEX_TREE1 tree.dds\nTEX_TREE1_SHADOW shadow.dds\nTEX_TREE2 tree.dds\nTEX_TREE2_SHADOW shadow.dds\n"
-          "TEX_FAR_GROUND ground.dds\nTEX_BACK_1 back.dds\nTEX_BACK_2 back.dds\nTEX_BACK_3 back.dds\n"
-          "TEX_BACK_4 back.dds\nVAL_TREES_PER_100_MIN 10\nVAL_TREES_PER_100_MAX 15\n"
-          "max_trees_per_section: 100\n"
-          "4.0, 8.0, 0.0, 2.0, 0.0, 3.0, 0.2, 0.5, 0, 1, 0.3, 0.6\n"
-          "3.0, 5.0, 0.0, 1.0, 0.0, 2.0, 0.2, 0.3, 0, 2, 0.2, 0.5\n"
-          "0, 1\n");
-}
-
-
-struct Profile : RiderFigureSource {
-    float GetHeight() const override { return 1.75f; }
-    float GetWeight() const override { return 70.0f; }
-    uint32_t GetColor() const override { return 0xFFE02020; }
-    bool IsPacer() const override { return false; }
-};
 
 // The progress frames, not drawn: when each whole percent of the bar was reached.
 struct Clock : CourseHost {
@@ -154,54 +68,29 @@ struct Clock : CourseHost {
     }
 };
 
-struct Ride {
-    std::unique_ptr<GlContext> context;
-    std::unique_ptr<Device> device;
-    std::string folder;
-    SceneContext scene;
+struct Ride : benchsupport::BenchScene {
     Clock clock;
     std::unique_ptr<_Course> course;
     std::unique_ptr<Landscape> landscape;
-    Profile profile;
+    benchsupport::BenchProfile profile;
     std::unique_ptr<Rider> riders[2];
     Camera camera;
-    std::string error;
 
-    Ride()
+    Ride() : BenchScene("course_scenery")
     {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        context = GlContext::create({});
-        device = context ? Device::create(*context, 640, 480) : nullptr;
-        char temp[] = "/tmp/course_scenery_XXXXXX";
-        if (!device || !::mkdtemp(temp)) {
-            error = "no OpenGL context or no temporary folder";
+        if (!error.empty()) {
             return;
         }
-        folder = temp;
-        platform::sys::setCurrentFolder(folder);
-        if (!mediagen::writeDataFolder(folder + "/Data", nullptr, &error)) {
-            return;
-        }
-        const bool standard = platform::sys::fileExists(folder + "/Data/standard/scene.txt");
-        if (!standard) {
-            writeBenchLandscape(folder + "/Data");
-        }
-        D3DBase::InitDeviceObjectsAll(scene, device.get());
-        D3DBase::RestoreDeviceObjectsAll(scene);
-        scene.sortedTri = std::make_unique<SortedTri>(scene);
         course = std::make_unique<_Course>();
         clock.course = course.get();
         course->AttachScene(scene, &clock);
-        if (!course->LoadScene(standard ? "standard" : "bench")) {
+        if (!course->LoadScene("standard")) {
             error = "the landscape did not load";
             return;
         }
         landscape = std::make_unique<Landscape>(scene, course.get());
         benchsupport::buildLoop(*course);
-        RiderFigureLook look;
-        look.skinColors = {0x00BED9F5, 0x00A5BCF4, 0x007F9CC8, 0x00517299, 0x00384064, 0x007FC4E6};
-        riders[0] = std::make_unique<Rider>(scene, &profile, ".\\Data\\Tallgrn.sac", look);
-        riders[1] = std::make_unique<Rider>(scene, &profile, ".\\Data\\Tallfem.sac", look);
+        benchsupport::makeRiders(scene, profile, riders);
         Sprite::SetFadeDistances(scene, 250, 300);
         camera.SetNear(0.1f);
         camera.SetFar(1000.0f);
@@ -215,12 +104,6 @@ struct Ride {
         }
         landscape.reset();
         course.reset();
-        scene.sortedTri.reset();
-        D3DBase::DeleteDeviceObjectsAll(scene);
-        if (!folder.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
     }
 };
 

@@ -8,42 +8,29 @@
 // The media are the generated ones (mediagen), written to a temporary start folder. Runs headless
 // (SDL's offscreen driver when no video driver is chosen).
 
-#include "mediagen/media/media.h"
 #include "platform/gfx/device.h"
-#include "platform/gfx/glcontext.h"
-#include "platform/sys/files.h"
 #include "scene/camera.h"
 #include "scene/d3dbase.h"
 #include "scene/defaultstates.h"
 #include "scene/landscape.h"
 #include "scene/rider.h"
 #include "scene/scenecontext.h"
-#include "scene/sortedtri.h"
 #include "scene/tex.h"
+
+#include "benchscene.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 using namespace platform::gfx;
 
 namespace {
 
 constexpr int kFrames = 1000;
-
-struct Profile : RiderFigureSource {
-    float GetHeight() const override { return 1.75f; }
-    float GetWeight() const override { return 70.0f; }
-    uint32_t GetColor() const override { return 0xFFE02020; }
-    bool IsPacer() const override { return false; }
-};
 
 struct Standard : LandscapeScenery {
     Tex* textures[5] = {};
@@ -57,36 +44,18 @@ struct Standard : LandscapeScenery {
     Tex* GetSceneTexture(int slot) const override { return textures[slot - kFarGround]; }
 };
 
-struct Ride {
-    std::unique_ptr<GlContext> context;
-    std::unique_ptr<Device> device;
-    std::string folder;
-    SceneContext scene;
-    Profile profile;
+struct Ride : benchsupport::BenchScene {
+    benchsupport::BenchProfile profile;
     Standard scenery;
     std::unique_ptr<Landscape> landscape;
     std::unique_ptr<Rider> riders[2];
     Camera camera;
-    std::string error;
 
-    Ride()
+    Ride() : BenchScene("scene_models")
     {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        context = GlContext::create({});
-        device = context ? Device::create(*context, 640, 480) : nullptr;
-        char temp[] = "/tmp/scene_models_XXXXXX";
-        if (!device || !::mkdtemp(temp)) {
-            error = "no OpenGL context or no temporary folder";
+        if (!error.empty()) {
             return;
         }
-        folder = temp;
-        platform::sys::setCurrentFolder(folder);
-        if (!mediagen::writeDataFolder(folder + "/Data", nullptr, &error)) {
-            return;
-        }
-        D3DBase::InitDeviceObjectsAll(scene, device.get());
-        D3DBase::RestoreDeviceObjectsAll(scene);
-        scene.sortedTri = std::make_unique<SortedTri>(scene);
         const char* names[5] = {".\\Data\\standard\\FarGround.tga", ".\\Data\\standard\\Back1.tga",
                                 ".\\Data\\standard\\Back2.tga", ".\\Data\\standard\\Back3.tga",
                                 ".\\Data\\standard\\Back4.tga"};
@@ -94,10 +63,7 @@ struct Ride {
             scenery.textures[i] = scene.texManager.GetShared(names[i], 0, 0);
         }
         landscape = std::make_unique<Landscape>(scene, &scenery);
-        RiderFigureLook look;
-        look.skinColors = {0x00BED9F5, 0x00A5BCF4, 0x007F9CC8, 0x00517299, 0x00384064, 0x007FC4E6};
-        riders[0] = std::make_unique<Rider>(scene, &profile, ".\\Data\\Tallgrn.sac", look);
-        riders[1] = std::make_unique<Rider>(scene, &profile, ".\\Data\\Tallfem.sac", look);
+        benchsupport::makeRiders(scene, profile, riders);
         for (auto& r : riders) {
             r->SetJerseyColor(profile.GetColor());
             r->SetSkinIndex(2);
@@ -136,12 +102,6 @@ struct Ride {
             if (t) {
                 t->Release();
             }
-        }
-        scene.sortedTri.reset();
-        D3DBase::DeleteDeviceObjectsAll(scene);
-        if (!folder.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
         }
     }
 };

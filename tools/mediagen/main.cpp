@@ -10,9 +10,11 @@ namespace {
 
 const char kUsage[] =
     "usage: mediagen --out DIR\n"
-    "Writes the program's default Data folder into DIR: the landscape \"standard\" with its\n"
-    "preview, the mouse pointer, the intro's video, texture and music, and the title screen's\n"
-    "pictures. Files of other names in DIR are left alone.\n";
+    "Writes the program's default Data folder into DIR: the landscape \"standard\" (road,\n"
+    "verges, fields, trees, sky and its preview), the start and finish banners and signs, the\n"
+    "riders and their shadows, the mouse pointer, the editor's camera knob, the ride's countdown,\n"
+    "the intro's video, texture and music, and the title screen's pictures and model. Files of\n"
+    "other names in DIR are left alone.\n";
 
 } // namespace
 
