@@ -6,6 +6,7 @@
 #include "app/patitle.h"
 #include "platform/window/keys.h"
 #include "screentest.h"
+#include "support/casename.h"
 
 #include <gtest/gtest.h>
 
@@ -219,15 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         SkipCase{"heart-rate strap coming into contact", [](auto& t, auto&) { t.setKeys(0x01); }, false},
         SkipCase{"another key", [](auto&, auto& in) { in.m_LastKey = 'A'; }, false},
         SkipCase{"a button held without a click", [](auto&, auto& in) { in.m_LeftDown = true; }, false}),
-    [](const ::testing::TestParamInfo<SkipCase>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+    testsupport::CaseName());
 
 TEST_F(IntroTest, AKeypadKeyHeldFromTheStartSkipsOnlyWhenPressedAgain)
 {

@@ -27,6 +27,7 @@
 #include "scene/cdaudio.h"
 #include "scene/d3dbase.h"
 #include "scene/solidbackdrop.h"
+#include "support/casename.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -778,15 +779,7 @@ INSTANTIATE_TEST_SUITE_P(
         HandOverCase{"no answer: ports that opened", {{4, PORT_SILENT}, {9, PORT_SILENT}, {12, PORT_SILENT}}, 2, 4, 9,
                      {"port_0=4", "port_1=9"}, false},
         HandOverCase{"nothing at all", {{1, PORT_OPEN_FAILED}}, 5, 1, 5, {}, false}),
-    [](const ::testing::TestParamInfo<HandOverCase>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+    testsupport::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // The trainers

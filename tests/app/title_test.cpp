@@ -5,6 +5,7 @@
 #include "app/patitle.h"
 #include "course/_course.h"
 #include "screentest.h"
+#include "support/casename.h"
 
 #include <gtest/gtest.h>
 
@@ -162,15 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"key 3 chooses nothing", 0x00, 0x08, ""},
                       KeyCase{"key 2 held from the intro", 0x04, 0x04, ""},
                       KeyCase{"key 1 pressed while key 2 is held", 0x04, 0x06, "editor"}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+    testsupport::CaseName());
 
 TEST_F(TitleTest, AKeyHeldFromTheIntroChoosesOnceReleasedAndPressedAgain)
 {
@@ -241,15 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Files, TitleNewerTest,
                                            NewerCase{"the performance newer", 100, 50, "performance"},
                                            NewerCase{"the course newer", 50, 100, "course"},
                                            NewerCase{"both as old: the course", 100, 100, "course"}),
-                         [](const ::testing::TestParamInfo<NewerCase>& info) {
-                             std::string name = info.param.what;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) {
-                                     ch = '_';
-                                 }
-                             }
-                             return name;
-                         });
+                         testsupport::CaseName());
 
 TEST_F(TitleTest, ARideThatCannotStartLeadsToTheEditor)
 {
