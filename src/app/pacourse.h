@@ -175,10 +175,16 @@ public:
     bool HandleKeys();
     static void KeypadDown(void* context, int riderId, int code);
     static void KeypadUp(void* context, int riderId, int code);
+
+    // ---- Saving and the report (pacourse_save.cpp).
     // The race-end and reset saving; true when the user cancelled (the reset does not happen).
     bool SavePerformance();
     // The saving of an unfinished race when the state is replaced.
     void SaveOnLeave();
+    // "Save Report?" on rider 1's source (with "print report dialog" on); yes writes the reports.
+    void AskReport();
+    // One HTML report per real-trainer rider (with "print report dialog" on).
+    void PrintReport();
 
     // ---- State (the ride's parts and the tests read it).
     _Course& m_Course;
@@ -219,6 +225,7 @@ public:
     uint32_t m_DraftMsgUntil = 0;
     uint32_t m_WindMsgUntil = 0;
     int m_LastKeypadCode = 0;
+    uint32_t m_ScriptResetTime = 0; // frame time of the last scripted reset; 0: none this race
 
     std::unique_ptr<Formula> m_Formula[2];
     std::unique_ptr<KadDemo> m_Demo;

@@ -57,12 +57,3 @@ void PACourse::KeypadDown(void* context, int /*riderId*/, int code)
 void PACourse::KeypadUp(void*, int, int)
 {
 }
-
-bool PACourse::SavePerformance()
-{
-    return false;
-}
-
-void PACourse::SaveOnLeave()
-{
-}
