@@ -184,7 +184,10 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
         }
     }
     ASSERT_GE(video.size(), 2u) << seen;
-    EXPECT_NE(video.front().pixels, video.back().pixels) << seen;
+    // Some frame differs from the first (two of them may meet on the same phase of the pedalling).
+    EXPECT_TRUE(std::any_of(video.begin() + 1, video.end(),
+                            [&](const testsupport::Picture& p) { return p.pixels != video.front().pixels; }))
+        << seen;
     const size_t firstTitle = seen.find('T');
     ASSERT_NE(firstTitle, std::string::npos) << seen;
     EXPECT_LT(int(firstTitle - seen.rfind('V', firstTitle)) * kEvery, 2000) << seen;
