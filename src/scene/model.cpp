@@ -277,7 +277,9 @@ bool XFile::ReadMesh(const XDocument& doc, const XDataObject& object, XFrame& pa
         triangles += count > 2 ? count - 2 : 0;
     }
     faceStart.push_back(uint32_t(corners.size()));
-    auto faceCorners = [&](uint32_t f) { return &corners[faceStart[f]]; };
+    // data(), not [], so that a face of no corners (at the end, or when no face has any) points
+    // past the corners without touching them.
+    auto faceCorners = [&](uint32_t f) { return corners.data() + faceStart[f]; };
     auto faceSize = [&](uint32_t f) { return faceStart[f + 1] - faceStart[f]; };
     mesh->m_MeshIndices.reserve(triangles * 3);
 

@@ -243,6 +243,21 @@ TEST_F(Models, AQuadFaceBecomesTwoFanTriangles)
     EXPECT_EQ(mesh->m_Materials[0].indexCount, 15);
 }
 
+// Faces of fewer than three corners draw nothing, wherever they stand; a face of no corners at
+// the end (or a mesh whose faces have none) must not read the corners (the sanitizer build checks).
+TEST_F(Models, FacesOfFewerThanThreeCornersAreSkipped)
+{
+    auto file = load("Mesh q { 3; 0;0;0;, 1;0;0;, 0;1;0;; 3; 2;0,1;, 3;0,1,2;, 0;; }");
+    XFrame* mesh = firstMesh(file->Root());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->m_MeshIndices, (std::vector<uint16_t>{0, 1, 2}));
+
+    auto empty = load("Mesh e { 3; 0;0;0;, 1;0;0;, 0;1;0;; 2; 0;, 0;; }");
+    XFrame* none = firstMesh(empty->Root());
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->m_IndexCount, 0);
+}
+
 TEST_F(Models, AFrameMatrixOfSixteenValuesIsMirroredInZAnyOtherSizeLeavesTheIdentity)
 {
     std::string values;
