@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace ridetest {
 
@@ -80,6 +81,12 @@ struct RideRace : ::testing::Test {
             app.Tick(*ride);
         }
         return ride->RaceTime(true);
+    }
+    // The ride will play this race script ("run script" on in pac.ini); before enter().
+    void useScript(const std::string& text, const std::string& options = "")
+    {
+        dir.write("race.script", text);
+        dir.write("pac.ini", "[options]\nrun script=true\nscript name=race.script\n" + options);
     }
 };
 
