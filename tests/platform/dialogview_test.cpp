@@ -209,6 +209,21 @@ TEST_F(DialogViewTest, ClicksMadeBeforeTheDialogIsFirstDrawnWaitForIt)
     EXPECT_EQ(form.checkedRadio(1), kPacer);
 }
 
+// The next dialog of a sequence often lives where the last one lived: its clicks wait for it all
+// the same.
+TEST_F(DialogViewTest, ADialogInThePlaceOfTheLastOneAlsoWaitsForItsFirstFrames)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Form form;
+        click(form, kMusic);
+        const int tick = program.renderTicks + 8;
+        at(tick, [&] { click(form, ui::kIdOk); });
+        EXPECT_EQ(ui::runDialog(form), ui::kEndOk);
+        EXPECT_TRUE(form.checked(kMusic));
+    }
+}
+
 TEST_F(DialogViewTest, TheDialogIsDrawnWhereItsLayoutSaysAndDisabledControlsLookDisabled)
 {
     Form form;

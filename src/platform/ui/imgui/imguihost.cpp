@@ -129,6 +129,8 @@ void ImGuiHost::runModal(ModalView& view)
         }
     }
     m_views.push_back(&view);
+    // A new view waits for its own frames, even when it took the place of one that was shown.
+    m_shownView = nullptr;
     while (!view.finished()) {
         if (m_loop.quitRequested()) {
             view.abandon();
@@ -158,6 +160,7 @@ void ImGuiHost::runModal(ModalView& view)
         }
     }
     m_views.erase(std::find(m_views.begin(), m_views.end(), &view));
+    m_shownView = nullptr;
 }
 
 void ImGuiHost::openModeless(ModalView& view)
