@@ -1,5 +1,5 @@
 // The ride's set-up, its entry, the race tick and the race operations. The drawing is in
-// pacourse_render.cpp, the hooks of the keys and the saving in pacourse_hooks.cpp.
+// pacourse_render.cpp, the hooks of the keys in pacourse_hooks.cpp, the saving in pacourse_save.cpp.
 
 #include "app/pacourse.h"
 

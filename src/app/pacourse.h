@@ -18,8 +18,8 @@
 //
 // What the keyboard, the handlebar keypad, the race script and the saving questions do comes
 // through the operations below (StartCountdown, ToggleStartFrom, Pause, Resume, ResetRace,
-// ResetOrLeave) and the hooks HandleKeys, KeypadDown/KeypadUp, SavePerformance and SaveOnLeave
-// (pacourse_hooks.cpp).
+// ResetOrLeave), the hooks HandleKeys and KeypadDown/KeypadUp (pacourse_hooks.cpp), and the
+// saving, SavePerformance and SaveOnLeave with their questions (pacourse_save.cpp).
 //
 // Options come from "pac.ini" section "options" (and "df.ini" for the drag-factor mode); the ride
 // writes its log to "pac.log". GUI thread only.
@@ -173,7 +173,7 @@ public:
     void DrawTorqlineBars(int slot, float x0, float y0, float x1, float y1, float alpha);
     void DrawTorqlinePolar(int slot, float x0, float y0, float x1, float y1, float alpha, uint32_t curveColour);
 
-    // ---- Hooks of the keys, the keypad, the script and the saving (pacourse_hooks.cpp).
+    // ---- Hooks of the keys, the keypad and the script (pacourse_hooks.cpp).
     // The keys of this tick; false after a reset or a leave request (the tick stops there).
     bool HandleKeys();
     // The handlebar keypad of the trainer of rider id 0 or 1 (the decoder's key callbacks, the
