@@ -518,7 +518,9 @@ void PACourse::KeyUp(int id, int code)
     case 3:
     case 6:
         m_RepeatDir = 0;
-        if (bike && !m_ShiftHeld[id] && !bike->UsesDefaultGears()) {
+        // Only a press the bike took is released there, whether shift came or went in between:
+        // a release of its own would move the cog, one left out would move the chainring later.
+        if (bike && !bike->UsesDefaultGears() && (code == 3 ? bike->ShiftUpHeld() : bike->ShiftDownHeld())) {
             code == 3 ? bike->ShiftUpReleased() : bike->ShiftDownReleased();
         }
         break;

@@ -71,6 +71,9 @@ public:
     bool PollShiftKeys();
     bool ShiftUpReleased();
     bool ShiftDownReleased();
+    // Whether a shift key has been pressed and not yet released.
+    bool ShiftUpHeld() const { return m_UpHeld; }
+    bool ShiftDownHeld() const { return m_DownHeld; }
 
     // Runs the gear dialog ("GEAR_BOX") on this bike through the runner the application set;
     // returns its end code (1 for OK). No runner, or one that cannot make the dialog, is a fatal

@@ -476,6 +476,24 @@ TEST_F(RideInput, KeypadGearKeysShiftTheBikeOfTheRidersSource)
     up(0, 3);
     up(0, 4);
     EXPECT_EQ(bike.GetRearIndex(), twin.GetRearIndex());
+    // Shift let go before the key it came with: the pacer had the press, the bike has no release.
+    down(0, 4);
+    down(0, 3);
+    up(0, 4);
+    up(0, 3);
+    EXPECT_EQ(bike.GetRearIndex(), twin.GetRearIndex()) << "a release without its press";
+    // Shift taken while a gear key is down: the bike still gets its release, and nothing more
+    // happens when the time of a hold has gone by.
+    down(0, 3);
+    down(0, 4);
+    up(0, 3);
+    up(0, 4);
+    twin.ShiftUpPressed();
+    twin.ShiftUpReleased();
+    app.fakeClock.advance(2000);
+    down(0, 0);
+    EXPECT_EQ(bike.GetRearIndex(), twin.GetRearIndex());
+    EXPECT_EQ(bike.GetFrontIndex(), twin.GetFrontIndex()) << "a press left held moves the chainring";
     (void)r;
     first.own->m_Bike = nullptr;
 }
