@@ -209,7 +209,6 @@ void PACourse::ReadOptions()
     o.runScript = ini.GetBool(kSection, "run script", "false", false);
     o.heartrateBeep = ini.GetBool(kSection, "heartrate beep", "false", true);
     o.scriptName = std::string(ini.GetString(kSection, "script name", "tarvish.script", false)).substr(0, 63);
-    o.reportTitle = std::string(ini.GetString(kSection, "report title", "Race Report", false)).substr(0, 79);
     o.showDemoMode = ini.GetBool(kSection, "show demo mode", "true", true);
     o.hideTimer = ini.GetBool(kSection, "hide timer", "false", true);
     o.camx = ini.GetFloat(kSection, "camx", "0", true);
@@ -220,12 +219,7 @@ void PACourse::ReadOptions()
     o.drafting = ini.GetBool(kSection, "drafting", "true", true);
     g_drafting = o.drafting;
     o.saveDialog = ini.GetBool(kSection, "save dialog", "true", true);
-    o.printReportDialog = ini.GetBool(kSection, "print report dialog", "false", true);
-    o.showRiderInfo = ini.GetBool(kSection, "show rider info", "true", true);
-    o.reportLogos = ini.GetBool(kSection, "report logos", "true", true);
-    o.lowerLeftLogo = std::string(ini.GetString(kSection, "lower left logo", "aboutyou.jpg", true)).substr(0, 63);
-    o.lowerRightLogo = std::string(ini.GetString(kSection, "lower right logo", "URLlogosmall.jpg", true)).substr(0, 63);
-    o.upperLeftLogo = std::string(ini.GetString(kSection, "upper left logo", "tourlogosmall.jpg", true)).substr(0, 63);
+    o.report = ReportOptions::Read(ini);
     m_DebugPage = o.debugType;
 
     Ini dragIni("df.ini");
@@ -625,7 +619,7 @@ void PACourse::UpdateSlot(int index, uint32_t t)
     KadrixBase* rider = slot.m_Rider;
     rider->Update(t, false);
     Decoder* decoder = rider->GetDecoder();
-    if (m_Options.printReportDialog && t > 0 && rider->m_Ftp > 0.01f && decoder) {
+    if (m_Options.report.printReportDialog && t > 0 && rider->m_Ftp > 0.01f && decoder) {
         m_Formula[index]->Add(t, float(int(decoder->m_Watts + 0.5f)));
     }
     if (m_RaceState < RACE_RUNNING) {
@@ -862,7 +856,7 @@ void PACourse::ResetRace()
         m_NamedCopyDone = m_SaveDone = false;
         return;
     }
-    if (m_RaceState == RACE_RUNNING && !m_Options.runScript && m_Options.printReportDialog) {
+    if (m_RaceState == RACE_RUNNING && !m_Options.runScript && m_Options.report.printReportDialog) {
         AskReport();
     }
     if (m_RaceState == RACE_PAUSED) {

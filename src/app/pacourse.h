@@ -26,6 +26,7 @@
 
 #include "app/appstate.h"
 #include "app/racescript.h"
+#include "app/racereport.h"
 #include "app/raceslot.h"
 #include "app/ridebar.h"
 #include "app/rideplacement.h"
@@ -70,7 +71,6 @@ struct RideOptions {
     bool runScript = false;
     bool heartrateBeep = false;
     std::string scriptName = "tarvish.script";
-    std::string reportTitle = "Race Report";
     bool showDemoMode = true;
     bool hideTimer = false;
     float camx = 0.0f, camy = 0.0f, camz = 0.0f;
@@ -78,12 +78,7 @@ struct RideOptions {
     float lookAtY = 0.0f;
     bool drafting = true;
     bool saveDialog = true;
-    bool printReportDialog = false;
-    bool showRiderInfo = true;
-    bool reportLogos = true;
-    std::string lowerLeftLogo = "aboutyou.jpg";
-    std::string lowerRightLogo = "URLlogosmall.jpg";
-    std::string upperLeftLogo = "tourlogosmall.jpg";
+    ReportOptions report; // "print report dialog", "report title", the logos, ...
 };
 
 // A watts factor outside 0.5 .. 1.2 is taken as 1.0.

@@ -576,7 +576,7 @@ void PACourse::ScriptKey(int code)
     switch (code) {
     case RaceScript::kKeyReport:
         m_Log->log(10, 0, true, "script: report question\n");
-        if (m_Options.printReportDialog) {
+        if (m_Options.report.printReportDialog) {
             AskReport();
         }
         break;

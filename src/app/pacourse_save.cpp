@@ -149,7 +149,7 @@ bool PACourse::SavePerformance()
                 m_Log->log(10, 0, false, "   sp 5b\n");
             }
         }
-        if (!m_Options.runScript && m_Options.printReportDialog) {
+        if (!m_Options.runScript && m_Options.report.printReportDialog) {
             AskReport();
         }
         m_Busy = false;
@@ -267,14 +267,14 @@ void PACourse::SaveOnLeave()
             slot.m_NamedCopySaved = true;
         }
     }
-    if (m_Options.printReportDialog) {
+    if (m_Options.report.printReportDialog) {
         AskReport();
     }
 }
 
 void PACourse::AskReport()
 {
-    if (!m_Options.printReportDialog) {
+    if (!m_Options.report.printReportDialog) {
         return;
     }
     const bool busy = m_Busy;
@@ -288,7 +288,7 @@ void PACourse::AskReport()
 
 void PACourse::PrintReport()
 {
-    if (!m_Options.printReportDialog) {
+    if (!m_Options.report.printReportDialog) {
         return;
     }
     KadrixBase* first = m_Slots[0].m_Rider;
@@ -299,15 +299,6 @@ void PACourse::PrintReport()
         errorBox(formatString("Both riders have the same name (%s)", first->GetName()));
         return;
     }
-
-    ReportOptions options;
-    options.printReportDialog = m_Options.printReportDialog;
-    options.showRiderInfo = m_Options.showRiderInfo;
-    options.logos = m_Options.reportLogos;
-    options.title = m_Options.reportTitle;
-    options.upperLeftLogo = m_Options.upperLeftLogo;
-    options.lowerLeftLogo = m_Options.lowerLeftLogo;
-    options.lowerRightLogo = m_Options.lowerRightLogo;
 
     for (int i = 0; i < 2; ++i) {
         if (g_appLog) {
@@ -324,7 +315,7 @@ void PACourse::PrintReport()
         }
 
         ReportInput in;
-        in.options = options;
+        in.options = m_Options.report;
         in.rider = ReportRider::Of(*rider);
         if (decoder) {
             in.summary = decoder->m_Summary;
