@@ -6,10 +6,10 @@
 #include "app/dialogs/dlgfilelist.h"
 #include "app/editortoolbar.h"
 #include "course/_course.h"
-#include "mediagen/media/media.h"
 #include "platform/ui/dialog.h"
 #include "support/buildprocess.h"
 #include "support/pngread.h"
+#include "support/programfolder.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -74,12 +74,8 @@ struct Script {
 TEST(EditorProgram, BuildsSavesAndRacesACourseFromTheToolbar)
 {
     TempDir dir;
-    ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
-    std::string ini = "[options]\nautodetect=false\n[ports]\n";
-    for (int n = 1; n <= 20; ++n) {
-        ini += "COM" + std::to_string(n) + "=" + dir.file("no-port") + "\n";
-    }
-    dir.write("dynavor.ini", ini);
+    ASSERT_TRUE(testsupport::writeMedia(dir));
+    testsupport::writePorts(dir);
     dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=1\nMeasurement=meters\n");
 
     const Screen screen;

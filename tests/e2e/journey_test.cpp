@@ -4,19 +4,14 @@
 // handlebar's ride key starts a ride on the last course, the ride goes from its countdown to Race
 // Over, and the program ends with Esc, quietly.
 
-#include "course/_course.h"
-#include "foundation/globals.h"
-#include "mediagen/media/media.h"
-#include "platform/sys/files.h"
 #include "support/buildprocess.h"
 #include "support/pngread.h"
+#include "support/programfolder.h"
 #include "support/tempdir.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <csignal>
 #include <cstdint>
 #include <string>
@@ -30,22 +25,10 @@ namespace {
 
 using Child = testsupport::BuildProcess;
 
-int red(uint32_t p)
-{
-    return int((p >> 16) & 0xFF);
-}
-int green(uint32_t p)
-{
-    return int((p >> 8) & 0xFF);
-}
-int blue(uint32_t p)
-{
-    return int(p & 0xFF);
-}
-bool has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+using testsupport::blue;
+using testsupport::green;
+using testsupport::has;
+using testsupport::red;
 
 // What a captured frame shows.
 enum class Shows { Video, Title, Other };
@@ -65,61 +48,12 @@ Shows classify(const testsupport::Picture& shot)
     return Shows::Other;
 }
 
-// Pixels of a box of a capture (640 x 480 units) that are Race Over's orange.
-int orangeIn(const testsupport::Picture& shot, int x0, int y0, int x1, int y1)
-{
-    const float sx = float(shot.width) / 640.0f, sy = float(shot.height) / 480.0f;
-    int n = 0;
-    for (int y = int(float(y0) * sy); y < int(float(y1) * sy); ++y) {
-        for (int x = int(float(x0) * sx); x < int(float(x1) * sx); ++x) {
-            const uint32_t c = shot.at(x, y);
-            n += red(c) > 200 && green(c) > 70 && green(c) < 160 && blue(c) < 70;
-        }
-    }
-    return n;
-}
-
-// Lines of the program's logs that speak of a failure.
-std::vector<std::string> failureLines(const TempDir& dir)
-{
-    std::vector<std::string> found;
-    for (const char* log : {"dynavor.log", "pa.log", "pac.log", "kd1.log", "ds.log", "physics.log"}) {
-        const std::string text = dir.read(log);
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            end = end == std::string::npos ? text.size() : end;
-            std::string line = text.substr(start, end - start);
-            std::string lower = line;
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-            for (const char* word : {"error", "fail", "fatal", "can't", "couldn't", "unable"}) {
-                if (has(lower, word)) {
-                    found.push_back(std::string(log) + ": " + line);
-                    break;
-                }
-            }
-            start = end + 1;
-        }
-    }
-    return found;
-}
-
 TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
 {
     TempDir dir;
-    ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
-    {
-        // The last course: 60 m of road, no finish yet (the title adds one before the ride).
-        g_metricUnits = true;
-        _Course course(false);
-        course.Tidy();
-        for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(course.AddLeg(0));
-            course.SetLastLegLength(30.0f);
-        }
-        ASSERT_TRUE(platform::sys::makeDirectory(dir.file("Courses")));
-        ASSERT_TRUE(course.Save(dir.file("Courses/LastCrs.3dc").c_str(), -1));
-    }
+    ASSERT_TRUE(testsupport::writeMedia(dir));
+    // The last course: 60 m of road, no finish yet (the title adds one before the ride).
+    ASSERT_TRUE(testsupport::writeStraightCourse(dir, "Courses/LastCrs.3dc", 2, 30.0f, false));
     // The handlebar, counting from the program's first load command, which it sends once it has
     // made its trainer as the intro begins: key 3 after four seconds (the intro's video is
     // playing, its fade to black more than a second away; the title does not take key 3), the
@@ -128,11 +62,7 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
                     {"--rpm", "150", "--hr", "120", "--seconds", "120", "--keys-from", "load", "--keys", "4:3,6:2"},
                     dir.path(), {.readFirstLine = true, .environment = {}});
     ASSERT_TRUE(ergometer.started()) << "no simulator (DYNAVOR_BUILD_DIR)";
-    std::string ini = "[options]\nautodetect=false\n[ports]\nCOM1=" + ergometer.firstLine() + "\n";
-    for (int n = 2; n <= 20; ++n) {
-        ini += "COM" + std::to_string(n) + "=" + dir.file("no-port") + "\n";
-    }
-    dir.write("dynavor.ini", ini);
+    testsupport::writePorts(dir, ergometer.firstLine());
     dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=2\nOpponent=pacer\npacer_watts=200\n");
 
     // A frame every quarter of a second through the intro and the title (a frame asked for twice
@@ -144,10 +74,7 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
     for (int ms = kFirst; ms <= kLast; ms += kEvery) {
         script += std::to_string(ms) + " capture shot" + std::to_string(ms) + ".png\n";
     }
-    script += "11000 key G\n";
-    for (int t = 15000; t <= 90000; t += 2500) {
-        script += std::to_string(t) + " capture later" + std::to_string(t) + ".png\n";
-    }
+    script += "11000 key G\n" + testsupport::capturesEvery("later", 15000, 90000, 2500);
     Child program("src/app/dynavor", {"window"}, dir.path(),
                   {.readFirstLine = false, .environment = {testsupport::playbackEnvironment(dir.path(), script)}});
     ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";
@@ -156,12 +83,7 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
         << "the race did not end\n"
         << dir.read("pa.log");
     // A frame surely drawn after the finish: two captures on from the last one written by now.
-    int last = 12500;
-    for (int t = 15000; t <= 90000; t += 2500) {
-        if (dir.exists("later" + std::to_string(t) + ".png")) {
-            last = t;
-        }
-    }
+    const int last = testsupport::lastCaptured(dir, "later", 15000, 90000, 2500, 12500);
     const std::string overShot = "later" + std::to_string(last + 5000) + ".png";
     ASSERT_TRUE(waitUntil([&] { return dir.exists(overShot); }, 15000)) << overShot;
     program.signal(SIGUSR1); // Esc
@@ -195,11 +117,11 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
     EXPECT_TRUE(has(appLog, "start race\n")) << appLog;
     auto over = testsupport::readPng(dir.file(overShot));
     ASSERT_TRUE(over) << overShot;
-    EXPECT_GT(orangeIn(*over, 200, 190, 440, 240), 200) << "Race Over";
+    EXPECT_TRUE(testsupport::showsRaceOver(*over)) << "Race Over";
 
     // Quietly: no box, no fatal error, no failure in the logs.
     EXPECT_FALSE(dir.exists("fatal.log")) << dir.read("fatal.log");
-    const std::vector<std::string> failures = failureLines(dir);
+    const std::vector<std::string> failures = testsupport::failureLines(dir);
     for (const std::string& line : failures) {
         ADD_FAILURE() << line;
     }

@@ -1,0 +1,170 @@
+#pragma once
+// What the end-to-end tests of the real program share: the start folder they give it (the media,
+// a short course, the ports, the preferences), the pixels of its frame captures and the failures
+// its logs tell of. Header only: the support library does not link the course and media libraries
+// that the test programs do.
+
+#include "course/_course.h"
+#include "foundation/globals.h"
+#include "mediagen/media/media.h"
+#include "platform/sys/files.h"
+#include "support/pngread.h"
+#include "support/tempdir.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+inline bool has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// ---- Pixels of a capture (0xAARRGGBB).
+
+inline int red(uint32_t p)
+{
+    return int((p >> 16) & 0xFF);
+}
+inline int green(uint32_t p)
+{
+    return int((p >> 8) & 0xFF);
+}
+inline int blue(uint32_t p)
+{
+    return int(p & 0xFF);
+}
+
+// Pixels of a box of a capture given in the program's 640 x 480 units (whatever the capture's
+// size) that pass the test.
+template <class Test>
+int countIn(const Picture& shot, int x0, int y0, int x1, int y1, Test test)
+{
+    const float sx = float(shot.width) / 640.0f, sy = float(shot.height) / 480.0f;
+    int n = 0;
+    for (int y = int(float(y0) * sy); y < int(float(y1) * sy); ++y) {
+        for (int x = int(float(x0) * sx); x < int(float(x1) * sx); ++x) {
+            n += test(shot.at(x, y)) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// The ride's orange: "Race Over", the race clock.
+inline bool rideOrange(uint32_t c)
+{
+    return red(c) > 200 && green(c) > 70 && green(c) < 160 && blue(c) < 70;
+}
+
+// "Race Over" over the dimmed screen: its orange in the middle of the picture.
+inline bool showsRaceOver(const Picture& shot)
+{
+    return countIn(shot, 200, 190, 440, 240, rideOrange) > 200;
+}
+
+// ---- The start folder.
+
+// The generated media in Data.
+inline bool writeMedia(const TempDir& dir)
+{
+    return mediagen::writeDataFolder(dir.file("Data"));
+}
+
+// A course of `legs` straight legs of `legLength` metres (metric units), with a finish when asked,
+// saved as `name` below the folder ("Courses/race.3dc").
+inline bool writeStraightCourse(const TempDir& dir, const std::string& name, int legs, float legLength, bool finish)
+{
+    g_metricUnits = true;
+    _Course course(false);
+    course.Tidy();
+    for (int i = 0; i < legs; ++i) {
+        if (!course.AddLeg(0)) {
+            return false;
+        }
+        course.SetLastLegLength(legLength);
+    }
+    if (finish && !course.AddFinish()) {
+        return false;
+    }
+    const std::string path = dir.file(name);
+    const size_t slash = path.rfind('/');
+    const std::string folder = path.substr(0, slash);
+    if (!platform::sys::isDirectory(folder) && !platform::sys::makeDirectory(folder)) {
+        return false;
+    }
+    return course.Save(path.c_str(), -1);
+}
+
+// dynavor.ini: no search for the ergometer, COM1 the given device (none: nowhere), COM2..COM20
+// nowhere.
+inline void writePorts(const TempDir& dir, const std::string& com1 = "")
+{
+    std::string ini = "[options]\nautodetect=false\n[ports]\n";
+    for (int n = 1; n <= 20; ++n) {
+        ini += "COM" + std::to_string(n) + "=" + (n == 1 && !com1.empty() ? com1 : dir.file("no-port")) + "\n";
+    }
+    dir.write("dynavor.ini", ini);
+}
+
+// Playback lines that capture a frame every `every` ms from `from` to `to`, as "<prefix><ms>.png".
+inline std::string capturesEvery(const std::string& prefix, int from, int to, int every)
+{
+    std::string script;
+    for (int t = from; t <= to; t += every) {
+        script += std::to_string(t) + " capture " + prefix + std::to_string(t) + ".png\n";
+    }
+    return script;
+}
+
+// The time of the last of those captures written by now; `none` when none is.
+inline int lastCaptured(const TempDir& dir, const std::string& prefix, int from, int to, int every, int none)
+{
+    int last = none;
+    for (int t = from; t <= to; t += every) {
+        if (dir.exists(prefix + std::to_string(t) + ".png")) {
+            last = t;
+        }
+    }
+    return last;
+}
+
+// ---- What the program leaves behind.
+
+// The program's logs.
+inline const std::vector<std::string>& programLogs()
+{
+    static const std::vector<std::string> logs = {"dynavor.log", "pa.log", "pac.log", "kd1.log", "ds.log", "physics.log"};
+    return logs;
+}
+
+// Lines of the program's logs that speak of a failure.
+inline std::vector<std::string> failureLines(const TempDir& dir)
+{
+    std::vector<std::string> found;
+    for (const std::string& log : programLogs()) {
+        const std::string text = dir.read(log);
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            end = end == std::string::npos ? text.size() : end;
+            const std::string line = text.substr(start, end - start);
+            std::string lower = line;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            for (const char* word : {"error", "fail", "fatal", "can't", "couldn't", "unable"}) {
+                if (has(lower, word)) {
+                    found.push_back(log + ": " + line);
+                    break;
+                }
+            }
+            start = end + 1;
+        }
+    }
+    return found;
+}
+
+} // namespace testsupport
