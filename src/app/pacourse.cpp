@@ -859,6 +859,13 @@ void PACourse::ResetRace()
         m_NamedCopyDone = m_SaveDone = false;
         return;
     }
+    if (m_RaceState == RACE_RUNNING && !m_Options.runScript && m_Options.printReportDialog) {
+        AskReport();
+    }
+    if (m_RaceState == RACE_PAUSED) {
+        // The pause ends with the race: the sources it held (and the boxes left held) ride again.
+        PauseSources(false);
+    }
     m_DimLevel = 1.0f;
     m_App.screen.Fader().FadeTo(1.0f, 1.0f);
     m_Log->log(10, 0, false, "      reset5\n");

@@ -33,6 +33,8 @@
 #include "scene/rider.h"
 
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -185,6 +187,10 @@ public:
     void AskReport();
     // One HTML report per real-trainer rider (with "print report dialog" on).
     void PrintReport();
+    // The local calendar time that names the copies and the reports: m_LocalNow when set (tests
+    // fix it), else the system's.
+    std::tm NameTime() const;
+    std::function<std::tm()> m_LocalNow;
 
     // ---- State (the ride's parts and the tests read it).
     _Course& m_Course;
