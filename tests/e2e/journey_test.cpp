@@ -2,9 +2,14 @@
 // ergometer on COM1 and its handlebar keypad, the test input plays the keyboard and captures
 // frames: the program starts, its intro plays, a handlebar key skips it, the title follows, the
 // handlebar's ride key starts a ride on the last course, the ride goes from its countdown to Race
-// Over, and the program ends with Esc, quietly.
+// Over, the rider keeps the ride (yes to "Save Rider 1 Performance?", "Save Pacer Performance?"
+// and, with "print report dialog" on, "Save Report?", all from the handlebar), the reset key
+// brings the race back to its start and, pressed again, the program back to the course editor,
+// and the program ends with Esc, quietly. What the rider kept is there: the last performances,
+// the named copies and a report of what was ridden.
 
 #include "support/buildprocess.h"
+#include "support/htmlcheck.h"
 #include "support/pngread.h"
 #include "support/programfolder.h"
 #include "support/tempdir.h"
@@ -52,40 +57,53 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
 {
     TempDir dir;
     ASSERT_TRUE(testsupport::writeMedia(dir));
-    // The last course: 60 m of road, no finish yet (the title adds one before the ride).
-    ASSERT_TRUE(testsupport::writeStraightCourse(dir, "Courses/LastCrs.3dc", 2, 30.0f, false));
+    // The last course: 40 m of road, no finish yet (the title adds one before the ride).
+    ASSERT_TRUE(testsupport::writeStraightCourse(dir, "Courses/LastCrs.3dc", 2, 20.0f, false));
     // The handlebar, counting from the program's first load command, which it sends once it has
     // made its trainer as the intro begins: key 3 after four seconds (the intro's video is
     // playing, its fade to black more than a second away; the title does not take key 3), the
-    // ride key (2) two seconds later, when the title is up.
+    // ride key (2) two seconds later, when the title is up; from 12 s on, once the ride is up, its
+    // "yes" every second.
+    const std::string keys = "4:3,6:2," + testsupport::handlebarYes(12.0, 25.0, 1.0);
     Child ergometer("tools/ergosim",
-                    {"--rpm", "150", "--hr", "120", "--seconds", "120", "--keys-from", "load", "--keys", "4:3,6:2"},
+                    {"--rpm", "150", "--hr", "120", "--seconds", "120", "--keys-from", "load", "--keys", keys},
                     dir.path(), {.readFirstLine = true, .environment = {}});
     ASSERT_TRUE(ergometer.started()) << "no simulator (DYNAVOR_BUILD_DIR)";
     testsupport::writePorts(dir, ergometer.firstLine());
     dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=2\nOpponent=pacer\npacer_watts=200\n");
+    dir.write("pac.ini", "[options]\nprint report dialog=true\n");
 
     // A frame every quarter of a second through the intro and the title (a frame asked for twice
-    // before it was drawn is written once); G for the countdown once the intro has gone (a key
-    // waits for the screen that reads it: the ride takes it when it comes); then a frame every
-    // 2.5 s, so that one falls after the finish whenever it comes.
+    // before it was drawn is written once); G for the countdown once the intro has gone (the
+    // title reads no key: the ride takes it when it comes); then a frame every
+    // second, so that one falls after the finish whenever it comes; R twice once the questions
+    // have long been answered (the race back at its start, then the editor), and a frame of the
+    // editor.
     constexpr int kFirst = 1000, kLast = 10000, kEvery = 250;
+    constexpr int kLaterFirst = 14000, kLaterLast = 26000, kLaterEvery = 1000;
     std::string script;
     for (int ms = kFirst; ms <= kLast; ms += kEvery) {
         script += std::to_string(ms) + " capture shot" + std::to_string(ms) + ".png\n";
     }
-    script += "11000 key G\n" + testsupport::capturesEvery("later", 15000, 90000, 2500);
+    script += "8000 key G\n" + testsupport::capturesEvery("later", kLaterFirst, kLaterLast, kLaterEvery);
+    script += "27000 key R\n28500 key R\n31000 capture editor.png\n";
     Child program("src/app/dynavor", {"window"}, dir.path(),
                   {.readFirstLine = false, .environment = {testsupport::playbackEnvironment(dir.path(), script)}});
     ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";
 
-    ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), "pac::update -> SavePerformance\n"); }, 90000))
+    ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), "pac::update -> SavePerformance\n"); }, 60000))
         << "the race did not end\n"
         << dir.read("pa.log");
-    // A frame surely drawn after the finish: two captures on from the last one written by now.
-    const int last = testsupport::lastCaptured(dir, "later", 15000, 90000, 2500, 12500);
-    const std::string overShot = "later" + std::to_string(last + 5000) + ".png";
+    ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), "pac::update, back from SavePerformance\n"); }, 20000))
+        << "the questions were not answered\n"
+        << dir.read("pac.log");
+    // A frame surely drawn after the questions: two captures on from the last one written by now.
+    const int last = testsupport::lastCaptured(dir, "later", kLaterFirst, kLaterLast, kLaterEvery, 12500);
+    ASSERT_LE(last + 2 * kLaterEvery, kLaterLast) << "the questions were answered too late for the reset keys";
+    const std::string overShot = "later" + std::to_string(last + 2 * kLaterEvery) + ".png";
     ASSERT_TRUE(waitUntil([&] { return dir.exists(overShot); }, 15000)) << overShot;
+    // The editor: Esc ends the program there.
+    ASSERT_TRUE(waitUntil([&] { return dir.exists("editor.png"); }, 20000)) << dir.read("pac.log");
     program.signal(SIGUSR1); // Esc
     int status = 0;
     ASSERT_TRUE(program.finished(status));
@@ -118,6 +136,46 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
     auto over = testsupport::readPng(dir.file(overShot));
     ASSERT_TRUE(over) << overShot;
     EXPECT_TRUE(testsupport::showsRaceOver(*over)) << "Race Over";
+
+    // The reset keys: the race back to its start (nothing saved again), then the editor.
+    const std::string rideLog = dir.read("pac.log");
+    const size_t reset = rideLog.find("      resetx\n", rideLog.find("back from SavePerformance"));
+    EXPECT_NE(reset, std::string::npos) << rideLog;
+    EXPECT_NE(rideLog.find("   R1c\n", reset == std::string::npos ? 0 : reset), std::string::npos) << rideLog;
+    auto editor = testsupport::readPng(dir.file("editor.png"));
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(testsupport::showsEditorToolbar(*editor));
+    EXPECT_FALSE(testsupport::showsEditorToolbar(*over));
+
+    // Every question answered yes: the last performances, a named copy of each, one report (the
+    // pacer gets none).
+    const std::string performances = dir.file("Rider Performance");
+    for (const char* name : {"lastperf.3dp", "lastperf2.3dp"}) {
+        const testsupport::PerformanceFile file = testsupport::readPerformance(performances + "/" + name);
+        EXPECT_EQ(file.status, 0) << name << "\n" << file.info;
+        EXPECT_GT(file.points, 0) << name << "\n" << file.info;
+    }
+    const std::vector<std::string> named = testsupport::namedCopies(dir);
+    EXPECT_EQ(named.size(), 2u) << rideLog;
+
+    for (const std::string& name : named) {
+        EXPECT_GT(testsupport::readPerformance(performances + "/" + name).points, 0) << name;
+    }
+    const std::vector<std::string> reports = testsupport::filesEnding(dir.file("reports"), ".html");
+    ASSERT_EQ(reports.size(), 1u) << dir.read("pa.log");
+    const testsupport::HtmlPage page = testsupport::readHtml(dir.read("reports/" + reports[0]));
+    ASSERT_TRUE(page.wellFormed) << page.error;
+    EXPECT_TRUE(has(page.text, "PERFORMANCE REPORT")) << page.text;
+    EXPECT_TRUE(has(page.text, "LastCrs.3dc")) << page.text;
+    // What the simulator rode: 120 beats and 150 turns of the crank a minute all along.
+    const std::vector<std::string>* heart = page.row("Heart Rate");
+    ASSERT_NE(heart, nullptr) << page.text;
+    ASSERT_EQ(heart->size(), 4u);
+    EXPECT_NEAR(std::atof((*heart)[2].c_str()), 120.0, 2.0) << page.text;
+    const std::vector<std::string>* rpm = page.row("RPM");
+    ASSERT_NE(rpm, nullptr) << page.text;
+    ASSERT_EQ(rpm->size(), 4u);
+    EXPECT_NEAR(std::atof((*rpm)[2].c_str()), 150.0, 3.0) << page.text;
 
     // Quietly: no box, no fatal error, no failure in the logs.
     EXPECT_FALSE(dir.exists("fatal.log")) << dir.read("fatal.log");

@@ -18,23 +18,19 @@
 //
 // The questions are answered from the handlebar: key 4 (shift) held with key 1 is "yes" in a
 // question box and only turns drafting over in the ride, whatever the race's state, so the keys
-// can be pressed all along without knowing when a box comes (F1 or key 1 alone would pause the
+// are pressed all along without knowing when a box comes (F1 or key 1 alone would pause the
 // running race).
 
-#include "course/_course.h"
-#include "ride/riderdata.h"
 #include "support/buildprocess.h"
 #include "support/htmlcheck.h"
 #include "support/pngread.h"
 #include "support/programfolder.h"
 #include "support/tempdir.h"
-#include "support/toolprocess.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -55,51 +51,6 @@ std::string raceScript(const std::vector<std::pair<int, std::string>>& events)
         text += "<" + std::to_string(when) + ", " + word + ">\n";
     }
     return text + "</seconds>\n";
-}
-
-// The handlebar's "yes": shift (key 4) held and key 1 pressed, from `from` s to `to` s every
-// `every` s (ergosim's --keys).
-std::string handlebarYes(double from, double to, double every)
-{
-    std::string keys;
-    for (double t = from; t <= to; t += every) {
-        char entry[64];
-        std::snprintf(entry, sizeof entry, "%s%.1f:4:0.6,%.1f:1:0.2", keys.empty() ? "" : ",", t, t + 0.2);
-        keys += entry;
-    }
-    return keys;
-}
-
-// The files of a folder whose names end so.
-std::vector<std::string> filesEnding(const std::string& folder, const std::string& ending)
-{
-    std::vector<std::string> found;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0) {
-            found.push_back(name);
-        }
-    }
-    return found;
-}
-
-// What `coursetool info` says of a file: its "key: value" lines.
-std::string courseInfo(const std::string& path, int& status)
-{
-    testsupport::ToolProcess tool("coursetool", {"info", path});
-    std::string text, line;
-    while (tool.readLine(line)) {
-        text += line + "\n";
-    }
-    status = tool.wait();
-    return text;
-}
-
-int infoNumber(const std::string& info, const std::string& key)
-{
-    const size_t at = info.find(key + ": ");
-    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + key.size() + 2);
 }
 
 // Whether the right half of a ride capture shows the road's sky (the one 3D view) rather than a
@@ -126,7 +77,7 @@ TEST(RideScript, PlaysItsViewChangesResetAndReportQuestion)
                                 "[R:Anna]\nweight=61\nAge=34\nGender=Female\nlower_hr=100\nupper_hr=170\n");
 
     Child ergometer("tools/ergosim",
-                    {"--rpm", "150", "--hr", "120", "--seconds", "70", "--keys", handlebarYes(4.0, 50.0, 1.5)},
+                    {"--rpm", "150", "--hr", "120", "--seconds", "70", "--keys", testsupport::handlebarYes(4.0, 50.0, 1.5)},
                     dir.path(), {.readFirstLine = true, .environment = {}});
     ASSERT_TRUE(ergometer.started()) << "no simulator (DYNAVOR_BUILD_DIR)";
     testsupport::writePorts(dir, ergometer.firstLine());
@@ -142,7 +93,7 @@ TEST(RideScript, PlaysItsViewChangesResetAndReportQuestion)
 
     const std::string performances = dir.file("Rider Performance");
     const std::string reports = dir.file("reports");
-    ASSERT_TRUE(waitUntil([&] { return !filesEnding(reports, ".html").empty(); }, 50000))
+    ASSERT_TRUE(waitUntil([&] { return !testsupport::filesEnding(reports, ".html").empty(); }, 50000))
         << "no report\n"
         << dir.read("pac.log") << dir.read("pa.log");
     // A frame after the last event, then Esc: the ride waits at the start, nothing left to save.
@@ -177,30 +128,18 @@ TEST(RideScript, PlaysItsViewChangesResetAndReportQuestion)
     EXPECT_NE(road.front().pixels, panel.back().pixels);
 
     // The reset saved the race as it was: lastperf.3dp with its samples and its rider.
-    int infoStatus = -1;
-    const std::string info = courseInfo(performances + "/lastperf.3dp", infoStatus);
-    EXPECT_EQ(infoStatus, 0) << info;
-    EXPECT_GT(infoNumber(info, "performance points"), 0) << info;
-    {
-        _Course saved(true);
-        ASSERT_TRUE(saved.Load((performances + "/lastperf.3dp").c_str())) << saved.Message();
-        RiderData rider;
-        ASSERT_TRUE(saved.GetPerfRider(saved.GetPerfSlot(1).Count() ? 1 : 0, rider));
-        EXPECT_STREQ(rider.GetName(), "Anna");
-    }
+    const testsupport::PerformanceFile last = testsupport::readPerformance(performances + "/lastperf.3dp");
+    EXPECT_EQ(last.status, 0) << last.info;
+    EXPECT_GT(last.points, 0) << last.info;
+    EXPECT_EQ(last.rider, "Anna");
     // "Save Rider 1 Performance?" answered yes: the named copy, rider and course in its name.
-    const std::vector<std::string> copies = filesEnding(performances, ".3dp");
-    std::vector<std::string> named;
-    for (const std::string& name : copies) {
-        if (name.rfind("lastperf", 0) != 0) {
-            named.push_back(name);
-        }
-    }
+    const std::vector<std::string> named = testsupport::namedCopies(dir);
     ASSERT_EQ(named.size(), 1u) << rideLog;
     EXPECT_EQ(named[0].rfind("Anna-race-", 0), 0u) << named[0];
+    EXPECT_GT(testsupport::readPerformance(performances + "/" + named[0]).points, 0);
 
     // "Save Report?" answered yes: one report, a well-formed page of what the rider rode.
-    const std::vector<std::string> pages = filesEnding(reports, ".html");
+    const std::vector<std::string> pages = testsupport::filesEnding(reports, ".html");
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].rfind("Anna-race.3dc-", 0), 0u) << pages[0];
     const testsupport::HtmlPage page = testsupport::readHtml(dir.read("reports/" + pages[0]));

@@ -3,7 +3,9 @@
 // switched to by the state machine, as the title screen's "ride" does it), the played G key
 // starts the countdown, the rider and a pacer ride the course to the finish, and the captured
 // frames show what the rider saw: the road in 3D with the data bar while riding, "Race Over" at
-// the end.
+// the end. At the finish the ride saves both performances and asks about each ("Save Rider 1
+// Performance?", "Save Pacer Performance?"); F2, played every second from the middle of the race
+// on, answers no (in the ride it only turns the view over), so no named copy is kept.
 
 #include "support/buildprocess.h"
 #include "support/pngread.h"
@@ -57,9 +59,12 @@ TEST(RideProgram, ARideOnAGeneratedCourseGoesFromTheCountdownToRaceOver)
     testsupport::writePorts(dir, ergometer.firstLine());
     dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=2\nOpponent=pacer\npacer_watts=200\n");
 
-    // G starts the countdown once the ride is up; a frame while riding; then a frame every
-    // 2.5 s, so that one falls after the finish whenever it comes.
-    const std::string script = "3000 key G\n11000 capture riding.png\n" + testsupport::capturesEvery("later", 15000, 90000, 2500);
+    // G starts the countdown once the ride is up; a frame while riding; F2 every second from then
+    // on; a frame every 2.5 s, so that one falls after the finish whenever it comes.
+    std::string script = "3000 key G\n11000 capture riding.png\n" + testsupport::capturesEvery("later", 15000, 90000, 2500);
+    for (int t = 11500; t <= 60000; t += 1000) {
+        script += std::to_string(t) + " key F2\n";
+    }
     Child program("src/app/dynavor", {"window"}, dir.path(),
                   {.readFirstLine = false,
                    .environment = {testsupport::playbackEnvironment(dir.path(), script),
@@ -69,8 +74,11 @@ TEST(RideProgram, ARideOnAGeneratedCourseGoesFromTheCountdownToRaceOver)
     ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), "pac::update -> SavePerformance\n"); }, 90000))
         << "the race did not end\n"
         << dir.read("pa.log");
-    // A frame surely drawn after the finish: two captures on from the last one written by now
-    // (the one after it may have been asked for before the finish).
+    ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), "pac::update, back from SavePerformance\n"); }, 20000))
+        << "the questions were not answered\n"
+        << dir.read("pac.log");
+    // A frame surely drawn after the questions: two captures on from the last one written by now
+    // (the one after it may have been asked for before they were answered).
     const int last = testsupport::lastCaptured(dir, "later", 15000, 90000, 2500, 12500);
     const std::string overShot = "later" + std::to_string(last + 5000) + ".png";
     ASSERT_TRUE(waitUntil([&] { return dir.exists(overShot); }, 15000)) << overShot;
@@ -97,4 +105,17 @@ TEST(RideProgram, ARideOnAGeneratedCourseGoesFromTheCountdownToRaceOver)
     auto over = testsupport::readPng(dir.file(overShot));
     ASSERT_TRUE(over) << overShot;
     EXPECT_TRUE(testsupport::showsRaceOver(*over)) << "Race Over";
+
+    // Both asked, both answered no: the last performances saved, no named copy.
+    const std::string rideLog = dir.read("pac.log");
+    EXPECT_TRUE(has(rideLog, "      sp 3d, i = 0\n")) << rideLog;
+    EXPECT_TRUE(has(rideLog, "      sp 3f, i = 1\n")) << rideLog;
+    EXPECT_FALSE(has(rideLog, "   sp 5a\n")) << rideLog;
+    EXPECT_TRUE(testsupport::namedCopies(dir).empty());
+    for (const char* name : {"lastperf.3dp", "lastperf2.3dp"}) {
+        const testsupport::PerformanceFile file = testsupport::readPerformance(dir.file("Rider Performance/") + name);
+        EXPECT_EQ(file.status, 0) << name << "\n" << file.info;
+        EXPECT_GT(file.points, 0) << name << "\n" << file.info;
+    }
+    EXPECT_FALSE(dir.exists("reports") && !testsupport::filesEnding(dir.file("reports"), ".html").empty());
 }

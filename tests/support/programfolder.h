@@ -8,13 +8,17 @@
 #include "foundation/globals.h"
 #include "mediagen/media/media.h"
 #include "platform/sys/files.h"
+#include "ride/riderdata.h"
 #include "support/pngread.h"
 #include "support/tempdir.h"
+#include "support/toolprocess.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,24 @@ inline bool rideOrange(uint32_t c)
 inline bool showsRaceOver(const Picture& shot)
 {
     return countIn(shot, 200, 190, 440, 240, rideOrange) > 200;
+}
+
+// The course editor's toolbar docked at the right edge of an 800-pixel-wide window capture: its
+// dark background (0x0E0E0E) over a fifth of the strip beside the picture, where a ride shows its
+// scenery and data bar.
+inline bool showsEditorToolbar(const Picture& shot)
+{
+    if (shot.width != 800) {
+        return false;
+    }
+    int background = 0, all = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 680; x < shot.width; ++x) {
+            background += (shot.at(x, y) & 0xFFFFFF) == 0x0E0E0E;
+            ++all;
+        }
+    }
+    return background * 5 > all;
 }
 
 // ---- The start folder.
@@ -133,7 +155,82 @@ inline int lastCaptured(const TempDir& dir, const std::string& prefix, int from,
     return last;
 }
 
+// ---- The handlebar.
+
+// The handlebar's "yes" to the ride's questions, as ergosim's --keys entries: shift (key 4) held
+// and key 1 pressed, from `from` s to `to` s every `every` s. In a question box it chooses the
+// first button; in the ride it only turns drafting over, whatever the race's state (key 1 alone
+// would start or pause the race), and the editor does nothing with it, so it can be pressed all
+// along without knowing when a question comes.
+inline std::string handlebarYes(double from, double to, double every)
+{
+    std::string keys;
+    for (double t = from; t <= to + 1e-9; t += every) {
+        char entry[64];
+        std::snprintf(entry, sizeof entry, "%s%.1f:4:0.6,%.1f:1:0.2", keys.empty() ? "" : ",", t, t + 0.2);
+        keys += entry;
+    }
+    return keys;
+}
+
 // ---- What the program leaves behind.
+
+// The names of the files of a folder that end so, sorted.
+inline std::vector<std::string> filesEnding(const std::string& folder, const std::string& ending)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0) {
+            found.push_back(name);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The performances kept under a name of their own in "Rider Performance" (not lastperf*.3dp).
+inline std::vector<std::string> namedCopies(const TempDir& dir)
+{
+    std::vector<std::string> named;
+    for (const std::string& name : filesEnding(dir.file("Rider Performance"), ".3dp")) {
+        if (name.rfind("lastperf", 0) != 0) {
+            named.push_back(name);
+        }
+    }
+    return named;
+}
+
+// A performance file as others read it: what `coursetool info` prints of it, and the rider
+// stored with its samples.
+struct PerformanceFile {
+    int status = -1;  // coursetool's exit status as waitpid gives it
+    std::string info; // its lines
+    int points = -1;  // "performance points"
+    std::string rider;
+};
+
+inline PerformanceFile readPerformance(const std::string& path)
+{
+    PerformanceFile file;
+    ToolProcess tool("coursetool", {"info", path});
+    std::string line;
+    while (tool.readLine(line)) {
+        file.info += line + "\n";
+    }
+    file.status = tool.wait();
+    const std::string key = "performance points: ";
+    if (const size_t at = file.info.find(key); at != std::string::npos) {
+        file.points = std::atoi(file.info.c_str() + at + key.size());
+    }
+    _Course course(true);
+    RiderData rider;
+    if (course.Load(path.c_str()) && course.GetPerfRider(course.GetPerfSlot(1).Count() ? 1 : 0, rider)) {
+        file.rider = rider.GetName();
+    }
+    return file;
+}
 
 // The program's logs.
 inline const std::vector<std::string>& programLogs()
