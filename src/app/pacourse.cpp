@@ -128,6 +128,13 @@ PACourse::PACourse(AppServices& app)
     }
 
     ReadOptions();
+    if (m_Options.runScript) {
+        m_Script = RaceScript::Load(m_Options.scriptName.c_str());
+        m_SecondsLeft = int(m_Script.m_SecondsEvents.size());
+        m_MetresLeft = int(m_Script.m_MetresEvents.size());
+        m_Log->log(10, 0, true, "script \"%s\": %d seconds events, %d metres events\n", m_Options.scriptName.c_str(),
+                   m_SecondsLeft, m_MetresLeft);
+    }
 
     m_Course.SetLog(m_Log.get());
     SceneContext& scene = m_App.scene;
@@ -163,9 +170,7 @@ PACourse::PACourse(AppServices& app)
 
 PACourse::~PACourse()
 {
-    for (int slot = 0; slot < 2; ++slot) {
-        releaseKeypad(m_App.trainers.Trainer(slot), this);
-    }
+    ReleaseKeypads();
     WriteOptions();
     for (int i = 0; i < 2; ++i) {
         ClearRiderSlot(i);
@@ -387,9 +392,7 @@ bool PACourse::FailEnter(const char* text, bool showBox)
     if (showBox) {
         platform::ui::messageBox(text, "Error", platform::ui::Buttons::Ok, platform::ui::Icon::Error);
     }
-    for (int slot = 0; slot < 2; ++slot) {
-        releaseKeypad(m_App.trainers.Trainer(slot), this);
-    }
+    ReleaseKeypads();
     AppState* editor = m_App.states.Editor();
     if (!editor) {
         return false; // no editor yet: the application's empty state
@@ -907,8 +910,16 @@ void PACourse::ResetRace()
     m_Winner = nullptr;
     m_AllFinished = false;
     m_StartFromOn = false;
+    m_ShiftHeld[0] = m_ShiftHeld[1] = false;
     m_Log->log(10, 0, true, "      resetx\n");
     m_NamedCopyDone = m_SaveDone = false;
+}
+
+void PACourse::ReleaseKeypads()
+{
+    for (int slot = 0; slot < 2; ++slot) {
+        releaseKeypad(m_App.trainers.Trainer(slot), this);
+    }
 }
 
 bool PACourse::ResetOrLeave()
@@ -920,9 +931,7 @@ bool PACourse::ResetOrLeave()
         return true;
     }
     m_Log->log(10, 0, false, "   R1a\n");
-    for (int slot = 0; slot < 2; ++slot) {
-        releaseKeypad(m_App.trainers.Trainer(slot), this);
-    }
+    ReleaseKeypads();
     m_App.states.SetNextState(m_App.states.Editor());
     m_Log->log(10, 0, false, "   R1b\n");
     CourseSession& session = m_App.course;

@@ -25,6 +25,7 @@
 // writes its log to "pac.log". GUI thread only.
 
 #include "app/appstate.h"
+#include "app/racescript.h"
 #include "app/raceslot.h"
 #include "app/ridebar.h"
 #include "app/rideplacement.h"
@@ -175,8 +176,26 @@ public:
     // ---- Hooks of the keys, the keypad, the script and the saving (pacourse_hooks.cpp).
     // The keys of this tick; false after a reset or a leave request (the tick stops there).
     bool HandleKeys();
+    // The handlebar keypad of the trainer of rider id 0 or 1 (the decoder's key callbacks, the
+    // ride as the context): KeypadDown gets 1..6 for one new key, the raw key mask for several
+    // (72: keys 3 and 6), and 0 on every packet without a new key; KeypadUp gets the key let go.
     static void KeypadDown(void* context, int riderId, int code);
     static void KeypadUp(void* context, int riderId, int code);
+    // The pacer power's key repeat: true once the interval since the last step has passed; the
+    // next interval is 0.6 of it (rounded half up), at least 30 ms.
+    bool KeyRepeatReady();
+    // The script's key of this tick (0 for none), and what a played key does.
+    int RunScript();
+    void ScriptKey(int code);
+    // The views of slot 0 in turn (S, F2, F4 and the script's "f2"); the views of one rider's
+    // keypad, up (key 2) and down (key 5).
+    void CycleView();
+    void ViewUp(int riderId);
+    void ViewDown(int riderId);
+    // The demo rider into slot 0 in place of the trainer, or the trainer back.
+    void ToggleDemo();
+    // "Change Names": the riders' names as the user types them.
+    void ChangeNames();
 
     // ---- Saving and the report (pacourse_save.cpp).
     // The race-end and reset saving; true when the user cancelled (the reset does not happen).
@@ -230,8 +249,19 @@ public:
     bool m_EnterFailed = false;     // Enter could not set the ride up; it is leaving
     uint32_t m_DraftMsgUntil = 0;
     uint32_t m_WindMsgUntil = 0;
-    int m_LastKeypadCode = 0;
     uint32_t m_ScriptResetTime = 0; // frame time of the last scripted reset; 0: none this race
+
+    // ---- keys, keypad and script
+    bool m_ShiftHeld[2] = {false, false}; // keypad key 4 held on that rider's keypad
+    int m_LastKeypadCode = 0;             // the previous keypad call's code (either rider)
+    int m_RepeatDir = 0;                  // the pacer power repeat: +1 up, -1 down, 0 none
+    uint32_t m_RepeatLast = 0;            // ms clock of the last step
+    uint32_t m_RepeatInterval = 1000;     // ms until the next step
+    // The script's events still to play (the metres events are kept, never played), with their
+    // counts. The camera log's switch and line count are the placement's (m_Place).
+    RaceScript m_Script;
+    int m_SecondsLeft = 0;
+    int m_MetresLeft = 0;
 
     std::unique_ptr<Formula> m_Formula[2];
     std::unique_ptr<KadDemo> m_Demo;
@@ -259,6 +289,20 @@ public:
     int m_DebugPage = 0;
 
 private:
+    // The keypad callbacks of the trainers that point at this ride are taken away (rider id -1).
+    void ReleaseKeypads();
+    // One keypad key of rider id 0 or 1 (pacourse_hooks.cpp).
+    void KeyDown(int riderId, int code);
+    void KeyUp(int riderId, int code);
+    // Rider id's drag factor one hundredth up or down (0.43 .. 1.20), or its gear.
+    void StepDragFactor(int riderId, bool up);
+    void StepGear(int riderId, bool up);
+    // The pacer's power of slot 1 one step up or down; nothing when slot 1 holds no rider.
+    void AdjustOpponent(bool up);
+    // The opponent is a second trainer.
+    bool TwoTrainers();
+    void SetViewports();
+
     // Enter's failure: the box (unless one has told already), then away to the editor (or the
     // empty state while the program has none).
     bool FailEnter(const char* text, bool showBox = true);

@@ -1,22 +1,132 @@
-// The ride's hooks for its input and its saving. The race itself only needs the keys that drive
-// it through its states (start, pause, reset); the keypad's, the script's and the saving
-// questions' work fills these in.
+// The ride's input: the keyboard, the handlebar keypads of the trainers and the race script. Each
+// key ends in one of the race operations of pacourse.cpp or in a switch of the ride screen (views,
+// timer, debug pages, wind, drafting, the demo rider, the names).
 
 #include "app/pacourse.h"
 
+#include "app/dialogs/dialognames.h"
 #include "course/_course.h"
+#include "foundation/globals.h"
 #include "foundation/logger.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/dialog.h"
 #include "platform/window/keys.h"
+#include "ride/bike.h"
+#include "ride/datasource.h"
+#include "ride/decoder.h"
+#include "ride/kadpacer.h"
+#include "ride/strokeanalyzer.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace vk = platform::window::vk;
 
+namespace {
+
+// How long "Drafting On/Off" and "Wind On/Off" stay on the screen.
+constexpr uint32_t kMessageMs = 4000;
+// The stroke analyser's angular shift as the arrow keys set it.
+constexpr int kMaxStrokeShift = 50;
+// The drag factor in hundredths as the keypad steps it.
+constexpr long kMinDragPercent = 43;
+constexpr long kMaxDragPercent = 120;
+constexpr int kLastDebugPage = 12;
+// The pacer power's key repeat.
+constexpr uint32_t kRepeatFirstMs = 1000;
+constexpr uint32_t kRepeatShortestMs = 30;
+// The keypad's mask of keys 3 and 6 pressed together.
+constexpr int kKeys3And6 = 72;
+
+Bike* bikeOf(KadrixBase* rider)
+{
+    return rider && rider->m_Source ? rider->m_Source->m_Bike : nullptr;
+}
+
+StrokeAnalyzer* strokeOf(KadrixBase* rider)
+{
+    Decoder* decoder = rider ? rider->GetDecoder() : nullptr;
+    return decoder ? decoder->GetStroke() : nullptr;
+}
+
+void appLog(const char* format, int a, int b = 0)
+{
+    if (g_appLog) {
+        g_appLog->write(format, a, b);
+    }
+}
+
+// A name typed for a rider is kept as every rider name is: letters, digits and blanks only, so
+// no line break or separator reaches the performance files, the reports or their file names.
+void setTypedName(RiderData& rider, const char* name)
+{
+    rider.SetName(name);
+    rider.CleanName();
+}
+
+// One rider takes over another's ride in slot 0: its distance, its recording and whether it runs.
+void takeOverRide(KadrixBase& to, KadrixBase& from)
+{
+    Decoder* source = from.GetDecoder();
+    Decoder* target = to.GetDecoder();
+    to.SetDistance(source ? source->m_Meters : 0.0f);
+    to.CopyFrom(&from);
+    if (source && target) {
+        target->m_Running = source->m_Running;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The keyboard
+
 bool PACourse::HandleKeys()
 {
+    if (m_Options.runScript) {
+        ScriptKey(RunScript());
+    }
     FrameInput& input = m_App.input;
     if (!input.m_KeyPressed) {
         return true;
     }
+    const uint32_t now = m_App.clock.m_FrameTime;
     switch (input.TakeKey()) {
+    case '1':
+        m_Place.m_FirstPerson = !m_Place.m_FirstPerson;
+        break;
+    case '2':
+        if (StrokeAnalyzer* stroke = strokeOf(m_Slots[0].m_Rider)) {
+            stroke->AppendSegments("tq.txt");
+        }
+        break;
+    case 'A':
+    case vk::Numpad0 + 1:
+        if (m_Place.m_CameraLogOn) {
+            m_Place.m_CameraLogOn = false;
+        } else {
+            m_Place.m_CameraLogOn = true;
+            m_Place.m_CameraLogLines = 0;
+        }
+        break;
+    case 'B':
+    case vk::Numpad0 + 2:
+        m_App.switches.m_Unthrottled = !m_App.switches.m_Unthrottled;
+        break;
+    case 'D':
+    case vk::Numpad0 + 4:
+        ToggleDemo();
+        break;
+    case 'F':
+    case vk::Numpad0 + 6:
+        m_Slots[0].m_View = m_Slots[1].m_View = 0;
+        if (m_Place.m_ViewMode == 1) {
+            m_Place.m_ViewMode = 0;
+        } else if (m_Slots[0].m_Figure && m_Slots[1].m_Figure) {
+            m_Place.m_ViewMode = 1;
+        }
+        SetViewports();
+        break;
     case 'G':
     case vk::Numpad0 + 7:
         if (m_RaceState == RACE_WAITING) {
@@ -28,6 +138,22 @@ bool PACourse::HandleKeys()
             ToggleStartFrom();
         }
         break;
+    case 'H':
+    case vk::Numpad0 + 8:
+        m_Options.hideTimer = !m_Options.hideTimer;
+        break;
+    case 'I':
+    case vk::Numpad0 + 9:
+        m_DebugPage = m_DebugPage >= kLastDebugPage ? 0 : m_DebugPage + 1;
+        break;
+    case 'J':
+    case vk::Multiply:
+        m_Options.showDemoMode = !m_Options.showDemoMode;
+        break;
+    case 'N':
+    case vk::Decimal:
+        ChangeNames();
+        break;
     case 'P':
     case vk::F1:
         if (m_RaceState == RACE_RUNNING) {
@@ -37,23 +163,435 @@ bool PACourse::HandleKeys()
         }
         break;
     case 'R':
-    case vk::F1 + 2:
+    case vk::F1 + 2: // F3
         m_Log->log(10, 0, false, "R key hit\n");
         ResetOrLeave();
         return false;
+    case 'S':
+    case vk::F1 + 1: // F2
+    case vk::F1 + 3: // F4
+        CycleView();
+        break;
+    case 'W':
+    case vk::F1 + 7: // F8
+        m_WindOn = !m_WindOn;
+        m_WindMsgUntil = now + kMessageMs;
+        break;
+    case 'Z':
+    case vk::F1 + 10: // F11
+        m_RideToggle = !m_RideToggle;
+        break;
+    case vk::F1 + 5: // F6
+        g_drafting = !g_drafting;
+        m_DraftMsgUntil = now + kMessageMs;
+        break;
+    case vk::Up:
+        if (m_App.prefs.Prefs().Opponent == DisplayPrefs::OPPONENT_PACER) {
+            AdjustOpponent(true);
+        }
+        break;
+    case vk::Down:
+        if (m_App.prefs.Prefs().Opponent == DisplayPrefs::OPPONENT_PACER) {
+            AdjustOpponent(false);
+        }
+        break;
+    case vk::Right:
+        if (StrokeAnalyzer* stroke = strokeOf(m_Slots[0].m_Rider); stroke && stroke->GetShift() < kMaxStrokeShift) {
+            stroke->SetShift(stroke->GetShift() + 1);
+        }
+        break;
+    case vk::Left:
+        if (StrokeAnalyzer* stroke = strokeOf(m_Slots[0].m_Rider); stroke && stroke->GetShift() > 0) {
+            stroke->SetShift(stroke->GetShift() - 1);
+        }
+        break;
     default:
         break;
     }
     return true;
 }
 
-void PACourse::KeypadDown(void* context, int /*riderId*/, int code)
+// ---------------------------------------------------------------------------------------------
+// Views
+
+bool PACourse::TwoTrainers()
+{
+    return m_App.prefs.Prefs().Opponent == DisplayPrefs::OPPONENT_ANOTHER;
+}
+
+void PACourse::SetViewports()
+{
+    m_Place.SetViewports(m_Slots, TwoTrainers());
+}
+
+void PACourse::CycleView()
+{
+    RiderSlot& first = m_Slots[0];
+    if (m_Place.m_ViewMode == 1) {
+        if (++first.m_View >= 3) {
+            first.m_View = 0;
+            if (!(TwoTrainers() && m_Slots[1].m_View != 0)) {
+                m_Place.m_ViewMode = 0;
+            }
+            m_Place.PrimeFilters();
+        }
+    } else {
+        m_Place.m_ViewMode = 1;
+        first.m_View = ActiveRiderCount() < 2 ? 1 : 0;
+        if (TwoTrainers()) {
+            m_Slots[1].m_View = 0;
+        }
+    }
+    SetViewports();
+}
+
+void PACourse::ViewUp(int id)
+{
+    RiderSlot& slot = m_Slots[id];
+    if (m_Place.m_ViewMode == 1) {
+        if (++slot.m_View >= 3) {
+            slot.m_View = 0;
+            if (!TwoTrainers()) {
+                m_Slots[0].m_View = m_Slots[1].m_View = 0;
+                m_Place.m_ViewMode = 0;
+                m_Place.PrimeFilters();
+            } else if (id == m_RideValue) {
+                // The rider who opened the split views closes them.
+                m_Slots[0].m_View = m_Slots[1].m_View = 0;
+                m_Place.m_ViewMode = 0;
+            }
+        }
+    } else {
+        m_RideValue = id;
+        m_Place.m_ViewMode = 1;
+        slot.m_View = ActiveRiderCount() < 2 ? 1 : 0;
+    }
+    SetViewports();
+}
+
+void PACourse::ViewDown(int id)
+{
+    RiderSlot& slot = m_Slots[id];
+    if (m_Place.m_ViewMode == 1) {
+        if (--slot.m_View < 0) {
+            if (TwoTrainers() && id != m_RideValue) {
+                slot.m_View = 2;
+            } else {
+                m_Slots[0].m_View = m_Slots[1].m_View = 0;
+                m_Place.m_ViewMode = 0;
+                m_Place.PrimeFilters();
+            }
+        }
+    } else {
+        m_RideValue = id;
+        m_Place.m_ViewMode = 1;
+        slot.m_View = 2;
+    }
+    SetViewports();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The demo rider and the names
+
+void PACourse::ToggleDemo()
+{
+    RiderSlot& slot = m_Slots[0];
+    if (!slot.m_InUse || !slot.m_Rider) {
+        m_Log->log(10, 0, true, "demo switch: no rider in slot 1\n");
+        return;
+    }
+    KadrixBase* next = nullptr;
+    if (!m_DemoActive) {
+        next = m_Demo.get();
+    } else {
+        next = m_App.trainers.Trainer(0);
+        if (!next) {
+            m_Log->log(10, 0, true, "demo switch: the trainer of slot 1 is gone, the demo rider stays\n");
+            return;
+        }
+    }
+    KadrixBase* previous = slot.m_Rider;
+    takeOverRide(*next, *previous);
+    if (m_DemoActive) {
+        // The trainer has the whole recording now, the demo rider's part included.
+        m_Demo->ClearSamples();
+    }
+    slot.m_Rider = next;
+    slot.m_FigureSource.rider = next;
+    m_DemoActive = !m_DemoActive;
+}
+
+void PACourse::ChangeNames()
+{
+    KadrixBase* first = m_Slots[0].m_Rider;
+    KadrixBase* second = m_Slots[1].m_Rider;
+    if (!first) {
+        return;
+    }
+    DialogNames dialog(second ? 2 : 1, first->GetName(), second ? second->GetName() : "");
+    m_Busy = true;
+    const int result = platform::ui::runDialog(dialog);
+    m_Busy = false;
+    if (result != platform::ui::kEndOk) {
+        return;
+    }
+    setTypedName(*first, dialog.GetName(0));
+    // A pacer or a replay keeps its own name.
+    if (second && TwoTrainers()) {
+        setTypedName(*second, dialog.GetName(1));
+    }
+    LayoutDataBar();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The keypads
+
+void PACourse::KeypadDown(void* context, int riderId, int code)
+{
+    auto* ride = static_cast<PACourse*>(context);
+    if (!ride) {
+        return;
+    }
+    ride->KeyDown(riderId, code);
+    ride->m_LastKeypadCode = code;
+}
+
+void PACourse::KeypadUp(void* context, int riderId, int code)
 {
     if (auto* ride = static_cast<PACourse*>(context)) {
-        ride->m_LastKeypadCode = code;
+        ride->KeyUp(riderId, code);
     }
 }
 
-void PACourse::KeypadUp(void*, int, int)
+bool PACourse::KeyRepeatReady()
 {
+    const uint32_t now = platform::sys::nowMs();
+    if (now - m_RepeatLast <= m_RepeatInterval) {
+        return false;
+    }
+    m_RepeatLast = now;
+    m_RepeatInterval = std::max<uint32_t>((m_RepeatInterval * 6 + 5) / 10, kRepeatShortestMs);
+    return true;
+}
+
+void PACourse::AdjustOpponent(bool up)
+{
+    if (KadrixBase* opponent = m_Slots[1].m_Rider) {
+        opponent->Adjust(up);
+    }
+}
+
+void PACourse::StepGear(int id, bool up)
+{
+    Bike* bike = bikeOf(m_Slots[id].m_Rider);
+    if (!bike) {
+        return;
+    }
+    if (bike->UsesDefaultGears()) {
+        up ? bike->NextDefaultGear() : bike->PrevDefaultGear();
+    } else {
+        up ? bike->ShiftUpPressed() : bike->ShiftDownPressed();
+    }
+}
+
+void PACourse::StepDragFactor(int id, bool up)
+{
+    KadrixBase* rider = m_Slots[id].m_Rider;
+    const long percent = std::lround(rider->m_DragFactor * 100.0);
+    bool changed = false;
+    if (up && percent < kMaxDragPercent) {
+        rider->m_DragFactor = double(percent + 1) / 100.0;
+        changed = true;
+    } else if (!up && percent > kMinDragPercent) {
+        rider->m_DragFactor = double(percent - 1) / 100.0;
+        changed = true;
+    }
+    Decoder* decoder = rider->GetDecoder();
+    if (changed) {
+        if (decoder) {
+            decoder->m_AeroDrag = 8.0 * rider->m_DragFactor;
+        }
+        m_Demo->SetDragFactor(rider->m_DragFactor);
+    }
+    if (decoder && (changed || !up)) {
+        decoder->SetDragFactor(float(rider->m_DragFactor));
+    }
+}
+
+void PACourse::KeyDown(int id, int code)
+{
+    if (id < 0 || id > 1) {
+        return;
+    }
+    KadrixBase* rider = m_Slots[id].m_Rider;
+    if (!rider) {
+        return;
+    }
+    const bool shift = m_ShiftHeld[id];
+    switch (code) {
+    case 0:
+        if (Bike* bike = bikeOf(rider); bike && !bike->UsesDefaultGears() && !shift && bike->PollShiftKeys()) {
+            if (Decoder* decoder = rider->GetDecoder()) {
+                decoder->m_GearInches = uint8_t(int(bike->GetGear() + 0.5));
+                decoder->m_FrontGear = uint8_t(bike->GetCurFront());
+                decoder->m_RearGear = uint8_t(bike->GetCurRear());
+            }
+        }
+        if (m_RepeatDir != 0 && KeyRepeatReady()) {
+            AdjustOpponent(m_RepeatDir > 0);
+        }
+        break;
+    case 1:
+        if (shift) {
+            g_drafting = !g_drafting;
+            m_DraftMsgUntil = m_App.clock.m_FrameTime + kMessageMs;
+        } else if (m_RaceState == RACE_WAITING) {
+            StartCountdown();
+        } else if (m_RaceState == RACE_RUNNING) {
+            Pause();
+        } else if (m_RaceState == RACE_PAUSED) {
+            Resume();
+        } else if (m_RaceState != RACE_OVER) {
+            ToggleStartFrom();
+        }
+        break;
+    case 2:
+        appLog("key 2 down, id = %d\n", id);
+        if (shift) {
+            ResetOrLeave();
+        } else {
+            ViewUp(id);
+        }
+        break;
+    case 3:
+    case 6: {
+        const bool up = code == 3;
+        appLog("key down: %d, %d\n", id, code);
+        if (m_RaceState == RACE_WAITING && g_dragFactorMode) {
+            if (shift) {
+                StepDragFactor(id, up);
+            } else {
+                StepGear(id, up);
+            }
+        } else if (m_RaceState == RACE_WAITING || m_RaceState == RACE_RUNNING) {
+            if (shift) {
+                AdjustOpponent(up);
+                m_RepeatDir = up ? 1 : -1;
+                m_RepeatLast = platform::sys::nowMs();
+                m_RepeatInterval = kRepeatFirstMs;
+            } else {
+                StepGear(id, up);
+            }
+        }
+        break;
+    }
+    case 4:
+        m_ShiftHeld[id] = true;
+        break;
+    case 5:
+        if (shift) {
+            if (rider->m_Source) {
+                rider->m_Source->brakeStop(true);
+            }
+        } else {
+            ViewDown(id);
+        }
+        break;
+    case kKeys3And6:
+        if (shift && m_LastKeypadCode == 0) {
+            m_Place.m_FirstPerson = !m_Place.m_FirstPerson;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void PACourse::KeyUp(int id, int code)
+{
+    if (id < 0 || id > 1) {
+        return;
+    }
+    KadrixBase* rider = m_Slots[id].m_Rider;
+    Bike* bike = bikeOf(rider);
+    switch (code) {
+    case 3:
+    case 6:
+        m_RepeatDir = 0;
+        if (bike && !m_ShiftHeld[id] && !bike->UsesDefaultGears()) {
+            code == 3 ? bike->ShiftUpReleased() : bike->ShiftDownReleased();
+        }
+        break;
+    case 4:
+        m_ShiftHeld[id] = false;
+        break;
+    case 5:
+        if (rider && rider->m_Source) {
+            rider->m_Source->brakeStop(false);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The race script
+
+int PACourse::RunScript()
+{
+    std::deque<ScriptEvent>& events = m_Script.m_SecondsEvents;
+    if (!m_Slots[0].m_InUse || m_SecondsLeft <= 0 || events.empty()) {
+        return 0;
+    }
+    const ScriptEvent event = events.front();
+    int key = 0;
+    if (m_RaceState == RACE_WAITING) {
+        if (event.m_Key != RaceScript::kKeyReport) {
+            return 0;
+        }
+        key = RaceScript::kKeyReport;
+    } else if (m_RaceState == RACE_RUNNING) {
+        if (!RaceScript::Due(event, uint32_t(RaceTime(false)))) {
+            return 0;
+        }
+        if (event.m_Key == RaceScript::kKeyView) {
+            key = RaceScript::kKeyView;
+        } else if (event.m_Key == RaceScript::kKeyReset) {
+            m_ScriptResetTime = event.m_When * 1000u + m_RaceStart;
+            key = RaceScript::kKeyReset;
+        }
+    } else {
+        return 0;
+    }
+    events.pop_front();
+    m_SecondsLeft = int(events.size());
+    return key;
+}
+
+void PACourse::ScriptKey(int code)
+{
+    switch (code) {
+    case RaceScript::kKeyReport:
+        m_Log->log(10, 0, true, "script: report question\n");
+        if (m_Options.printReportDialog) {
+            AskReport();
+        }
+        break;
+    case RaceScript::kKeyReset:
+        m_Log->log(10, 0, true, "script: reset\n");
+        if (m_RaceState >= RACE_RUNNING) {
+            ResetRace();
+        } else {
+            // Before the start the script leaves for the editor; the current file stays.
+            ReleaseKeypads();
+            m_App.states.SetNextState(m_App.states.Editor());
+        }
+        break;
+    case RaceScript::kKeyView:
+        CycleView();
+        break;
+    default:
+        break;
+    }
 }
