@@ -146,7 +146,7 @@ TEST(RideScript, PlaysItsViewChangesResetAndReportQuestion)
     ASSERT_TRUE(page.wellFormed) << page.error;
     EXPECT_EQ(page.title, "PERFORMANCE REPORT Tuesday <Club> & Co");
     for (const char* text : {"PERFORMANCE REPORT", "Athlete:", "Anna", "Age: 34", "Weight: 61", "Gender: F",
-                             "Lower: 100", "Upper: 170", "Name: race.3dc", "Units: Metric",
+                             "Lower: 100", "Upper: 170", "Name: Courses/race.3dc", "Distance: 0.30 KM",
                              "Finish Time: 00:00:06.00", "Performance Statistics"}) {
         EXPECT_TRUE(has(page.text, text)) << text << "\n" << page.text;
     }
