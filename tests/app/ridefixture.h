@@ -74,12 +74,6 @@ struct RideRace : ::testing::Test {
         }
         return ticks;
     }
-    // The ride will play this race script ("run script" on in pac.ini); before enter().
-    void useScript(const std::string& text, const std::string& options = "")
-    {
-        dir.write("race.script", text);
-        dir.write("pac.ini", "[options]\nrun script=true\nscript name=race.script\n" + options);
-    }
     // Ticks until the slot has passed the distance; the race time then.
     int rideTo(int i, float metres, int limit = 20000)
     {
@@ -87,6 +81,12 @@ struct RideRace : ::testing::Test {
             app.Tick(*ride);
         }
         return ride->RaceTime(true);
+    }
+    // The ride will play this race script ("run script" on in pac.ini); before enter().
+    void useScript(const std::string& text, const std::string& options = "")
+    {
+        dir.write("race.script", text);
+        dir.write("pac.ini", "[options]\nrun script=true\nscript name=race.script\n" + options);
     }
 };
 
