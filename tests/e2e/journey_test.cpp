@@ -64,7 +64,7 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
     // playing, its fade to black more than a second away; the title does not take key 3), the
     // ride key (2) two seconds later, when the title is up; from 12 s on, once the ride is up, its
     // "yes" every second.
-    const std::string keys = "4:3,6:2," + testsupport::handlebarYes(12.0, 25.0, 1.0);
+    const std::string keys = "4:3,6:2," + testsupport::handlebarYes(12.0, 27.0, 1.0);
     Child ergometer("tools/ergosim",
                     {"--rpm", "150", "--hr", "120", "--seconds", "120", "--keys-from", "load", "--keys", keys},
                     dir.path(), {.readFirstLine = true, .environment = {}});
@@ -80,13 +80,13 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
     // have long been answered (the race back at its start, then the editor), and a frame of the
     // editor.
     constexpr int kFirst = 1000, kLast = 10000, kEvery = 250;
-    constexpr int kLaterFirst = 14000, kLaterLast = 26000, kLaterEvery = 1000;
+    constexpr int kLaterFirst = 14000, kLaterLast = 28000, kLaterEvery = 1000;
     std::string script;
     for (int ms = kFirst; ms <= kLast; ms += kEvery) {
         script += std::to_string(ms) + " capture shot" + std::to_string(ms) + ".png\n";
     }
     script += "8000 key G\n" + testsupport::capturesEvery("later", kLaterFirst, kLaterLast, kLaterEvery);
-    script += "27000 key R\n28500 key R\n31000 capture editor.png\n";
+    script += "29000 key R\n30500 key R\n33000 capture editor.png\n";
     Child program("src/app/dynavor", {"window"}, dir.path(),
                   {.readFirstLine = false, .environment = {testsupport::playbackEnvironment(dir.path(), script)}});
     ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";

@@ -145,6 +145,7 @@ TEST(RideScript, PlaysItsViewChangesResetAndReportQuestion)
     const testsupport::HtmlPage page = testsupport::readHtml(dir.read("reports/" + pages[0]));
     ASSERT_TRUE(page.wellFormed) << page.error;
     EXPECT_EQ(page.title, "PERFORMANCE REPORT Tuesday <Club> & Co");
+    EXPECT_EQ(page.images, 3) << "the three logos";
     for (const char* text : {"PERFORMANCE REPORT", "Athlete:", "Anna", "Age: 34", "Weight: 61", "Gender: F",
                              "Lower: 100", "Upper: 170", "Name: Courses/race.3dc", "Distance: 0.30 KM",
                              "Finish Time: 00:00:06.00", "Performance Statistics"}) {
