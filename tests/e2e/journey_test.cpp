@@ -157,7 +157,6 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
     }
     const std::vector<std::string> named = testsupport::namedCopies(dir);
     EXPECT_EQ(named.size(), 2u) << rideLog;
-
     for (const std::string& name : named) {
         EXPECT_GT(testsupport::readPerformance(performances + "/" + name).points, 0) << name;
     }
