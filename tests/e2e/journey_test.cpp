@@ -166,6 +166,7 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
     ASSERT_TRUE(page.wellFormed) << page.error;
     EXPECT_TRUE(has(page.text, "PERFORMANCE REPORT")) << page.text;
     EXPECT_TRUE(has(page.text, "LastCrs.3dc")) << page.text;
+    EXPECT_TRUE(has(page.text, "Distance: 0.04 KM")) << page.text; // the 40 m course, once
     // What the simulator rode: 120 beats and 150 turns of the crank a minute all along.
     const std::vector<std::string>* heart = page.row("Heart Rate");
     ASSERT_NE(heart, nullptr) << page.text;
