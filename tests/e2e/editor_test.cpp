@@ -170,9 +170,10 @@ TEST(EditorProgram, RacesACourseBuiltHereToItsEndAndComesBackToIt)
     _Course scratch;
     const DlgFileListSave save("Save", scratch);
     Script script;
-    script.click(screen.onToolbar(Id::IDC_LEG_STRAIGHT));
-    script.click(screen.onToolbar(Id::IDC_FINISH_LINE));
-    script.click(screen.onToolbar(Id::IDC_RACE));
+    // Unhurried clicks: a loaded machine draws few frames a second, and each click takes two.
+    script.add("click " + screen.onToolbar(Id::IDC_LEG_STRAIGHT), 700);
+    script.add("click " + screen.onToolbar(Id::IDC_FINISH_LINE), 700);
+    script.add("click " + screen.onToolbar(Id::IDC_RACE), 700);
     // G once the ride is surely up (the editor would take a key it reads); R twice once the
     // questions have long been answered; then the editor again.
     script.time = 10000;
@@ -192,7 +193,7 @@ TEST(EditorProgram, RacesACourseBuiltHereToItsEndAndComesBackToIt)
         {.readFirstLine = false, .environment = {testsupport::playbackEnvironment(dir.path(), script.text)}});
     ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";
     int status = 0;
-    ASSERT_TRUE(program.finished(status, 60000)) << "the played Esc did not end it\n" << dir.read("pac.log");
+    ASSERT_TRUE(program.finished(status, 60000)) << "the played Esc did not end it\n" << testsupport::allLogs(dir);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 

@@ -19,7 +19,8 @@
 // The questions are answered from the handlebar: key 4 (shift) held with key 1 is "yes" in a
 // question box and only turns drafting over in the ride, whatever the race's state, so the keys
 // are pressed all along without knowing when a box comes (F1 or key 1 alone would pause the
-// running race).
+// running race). They begin once the ride is surely up: until it is, the intro is still the
+// program's screen, and a handlebar key there skips it to the title instead of the ride.
 
 #include "support/buildprocess.h"
 #include "support/htmlcheck.h"
@@ -77,14 +78,15 @@ TEST(RideScript, PlaysItsViewChangesResetAndReportQuestion)
                                 "[R:Anna]\nweight=61\nAge=34\nGender=Female\nlower_hr=100\nupper_hr=170\n");
 
     Child ergometer("tools/ergosim",
-                    {"--rpm", "150", "--hr", "120", "--seconds", "70", "--keys", testsupport::handlebarYes(4.0, 50.0, 1.5)},
+                    {"--rpm", "150", "--hr", "120", "--seconds", "70", "--keys", testsupport::handlebarYes(9.0, 50.0, 1.5)},
                     dir.path(), {.readFirstLine = true, .environment = {}});
     ASSERT_TRUE(ergometer.started()) << "no simulator (DYNAVOR_BUILD_DIR)";
     testsupport::writePorts(dir, ergometer.firstLine());
 
-    // G starts the countdown once the ride is up; a frame every half second through the race.
+    // G (every second for a while) starts the countdown once the ride is up; a frame every half
+    // second through the race.
     constexpr int kFirst = 4000, kLast = 30000, kEvery = 500;
-    const std::string script = "3000 key G\n" + testsupport::capturesEvery("ride", kFirst, kLast, kEvery);
+    const std::string script = testsupport::startKeys(3000, 8000) + testsupport::capturesEvery("ride", kFirst, kLast, kEvery);
     Child program("src/app/dynavor", {"window"}, dir.path(),
                   {.readFirstLine = false,
                    .environment = {testsupport::playbackEnvironment(dir.path(), script),
@@ -95,7 +97,7 @@ TEST(RideScript, PlaysItsViewChangesResetAndReportQuestion)
     const std::string reports = dir.file("reports");
     ASSERT_TRUE(waitUntil([&] { return !testsupport::filesEnding(reports, ".html").empty(); }, 50000))
         << "no report\n"
-        << dir.read("pac.log") << dir.read("pa.log");
+        << testsupport::allLogs(dir);
     // A frame after the last event, then Esc: the ride waits at the start, nothing left to save.
     ASSERT_TRUE(waitUntil([&] { return testsupport::lastCaptured(dir, "ride", kFirst, kLast, kEvery, 0) > 0; }, 10000));
     program.signal(SIGUSR1);

@@ -59,9 +59,11 @@ TEST(RideProgram, ARideOnAGeneratedCourseGoesFromTheCountdownToRaceOver)
     testsupport::writePorts(dir, ergometer.firstLine());
     dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=2\nOpponent=pacer\npacer_watts=200\n");
 
-    // G starts the countdown once the ride is up; a frame while riding; F2 every second from then
-    // on; a frame every 2.5 s, so that one falls after the finish whenever it comes.
-    std::string script = "3000 key G\n11000 capture riding.png\n" + testsupport::capturesEvery("later", 15000, 90000, 2500);
+    // G (every second for a while) starts the countdown once the ride is up; a frame while
+    // riding; F2 every second from then on; a frame every 2.5 s, so that one falls after the
+    // finish whenever it comes.
+    std::string script = testsupport::startKeys(3000, 8000) + "11000 capture riding.png\n" +
+                         testsupport::capturesEvery("later", 15000, 90000, 2500);
     for (int t = 11500; t <= 60000; t += 1000) {
         script += std::to_string(t) + " key F2\n";
     }

@@ -155,6 +155,21 @@ inline int lastCaptured(const TempDir& dir, const std::string& prefix, int from,
     return last;
 }
 
+// ---- The keyboard.
+
+// Playback lines that press G every second from `from` to `to` ms: the ride's start key. The
+// intro, still up while a ride started by DYNAVOR_TEST_RACE is being made, takes every key, so
+// one G alone may be lost on a slow machine; the ride takes the first one it sees, and a G once
+// the countdown has begun only places the riders at the start again (the course starts at 0).
+inline std::string startKeys(int from, int to)
+{
+    std::string script;
+    for (int t = from; t <= to; t += 1000) {
+        script += std::to_string(t) + " key G\n";
+    }
+    return script;
+}
+
 // ---- The handlebar.
 
 // The handlebar's "yes" to the ride's questions, as ergosim's --keys entries: shift (key 4) held
@@ -237,6 +252,18 @@ inline const std::vector<std::string>& programLogs()
 {
     static const std::vector<std::string> logs = {"dynavor.log", "pa.log", "pac.log", "kd1.log", "ds.log", "physics.log"};
     return logs;
+}
+
+// Every log of the program, each under its name: what a failing wait prints.
+inline std::string allLogs(const TempDir& dir)
+{
+    std::string text;
+    for (const std::string& log : programLogs()) {
+        if (dir.exists(log)) {
+            text += "==== " + log + "\n" + dir.read(log);
+        }
+    }
+    return text;
 }
 
 // Lines of the program's logs that speak of a failure.
