@@ -62,9 +62,9 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
     // The handlebar, counting from the program's first load command, which it sends once it has
     // made its trainer as the intro begins: key 3 after four seconds (the intro's video is
     // playing, its fade to black more than a second away; the title does not take key 3), the
-    // ride key (2) two seconds later, when the title is up; from 12 s on, once the ride is up, its
+    // ride key (2) two seconds later, when the title is up; from 14 s on, once the ride is up, its
     // "yes" every second.
-    const std::string keys = "4:3,6:2," + testsupport::handlebarYes(12.0, 27.0, 1.0);
+    const std::string keys = "4:3,6:2," + testsupport::handlebarYes(14.0, 27.0, 1.0);
     Child ergometer("tools/ergosim",
                     {"--rpm", "150", "--hr", "120", "--seconds", "120", "--keys-from", "load", "--keys", keys},
                     dir.path(), {.readFirstLine = true, .environment = {}});
