@@ -159,7 +159,7 @@ TEST(EditorProgram, RacesACourseBuiltHereToItsEndAndComesBackToIt)
     ASSERT_TRUE(testsupport::writeMedia(dir));
     testsupport::BuildProcess ergometer(
         "tools/ergosim",
-        {"--rpm", "150", "--hr", "120", "--seconds", "90", "--keys", testsupport::handlebarYes(9.0, 27.0, 1.0)},
+        {"--rpm", "150", "--hr", "120", "--seconds", "90", "--keys", testsupport::handlebarYes(9.0, 29.0, 1.0)},
         dir.path(), {.readFirstLine = true, .environment = {}});
     ASSERT_TRUE(ergometer.started()) << "no simulator (DYNAVOR_BUILD_DIR)";
     testsupport::writePorts(dir, ergometer.firstLine());
@@ -174,10 +174,10 @@ TEST(EditorProgram, RacesACourseBuiltHereToItsEndAndComesBackToIt)
     script.add("click " + screen.onToolbar(Id::IDC_LEG_STRAIGHT), 700);
     script.add("click " + screen.onToolbar(Id::IDC_FINISH_LINE), 700);
     script.add("click " + screen.onToolbar(Id::IDC_RACE), 700);
-    // G once the ride is surely up (the editor would take a key it reads); R twice once the
+    // G for a while once the ride is surely up (the editor lets it pass); R twice once the
     // questions have long been answered; then the editor again.
-    script.time = 10000;
-    script.add("key G", 18000);
+    script.text += testsupport::startKeys(10000, 15000);
+    script.time = 30000;
     script.add("key R", 1500);
     script.add("key R", 2500);
     script.add("capture editor.png", 500);

@@ -64,7 +64,7 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
     // playing, its fade to black more than a second away; the title does not take key 3), the
     // ride key (2) two seconds later, when the title is up; from 14 s on, once the ride is up, its
     // "yes" every second.
-    const std::string keys = "4:3,6:2," + testsupport::handlebarYes(14.0, 27.0, 1.0);
+    const std::string keys = "4:3,6:2," + testsupport::handlebarYes(14.0, 29.0, 1.0);
     Child ergometer("tools/ergosim",
                     {"--rpm", "150", "--hr", "120", "--seconds", "120", "--keys-from", "load", "--keys", keys},
                     dir.path(), {.readFirstLine = true, .environment = {}});
@@ -75,18 +75,19 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
 
     // A frame every quarter of a second through the intro and the title (a frame asked for twice
     // before it was drawn is written once); G for the countdown once the intro has gone (the
-    // title reads no key: the ride takes it when it comes); then a frame every
+    // title reads no key: the ride takes it when it comes; pressed for a while in case the intro
+    // is slow to go); then a frame every
     // second, so that one falls after the finish whenever it comes; R twice once the questions
     // have long been answered (the race back at its start, then the editor), and a frame of the
     // editor.
     constexpr int kFirst = 1000, kLast = 10000, kEvery = 250;
-    constexpr int kLaterFirst = 14000, kLaterLast = 28000, kLaterEvery = 1000;
+    constexpr int kLaterFirst = 14000, kLaterLast = 30000, kLaterEvery = 1000;
     std::string script;
     for (int ms = kFirst; ms <= kLast; ms += kEvery) {
         script += std::to_string(ms) + " capture shot" + std::to_string(ms) + ".png\n";
     }
-    script += "8000 key G\n" + testsupport::capturesEvery("later", kLaterFirst, kLaterLast, kLaterEvery);
-    script += "29000 key R\n30500 key R\n33000 capture editor.png\n";
+    script += testsupport::startKeys(8000, 13000) + testsupport::capturesEvery("later", kLaterFirst, kLaterLast, kLaterEvery);
+    script += "31000 key R\n32500 key R\n35000 capture editor.png\n";
     Child program("src/app/dynavor", {"window"}, dir.path(),
                   {.readFirstLine = false, .environment = {testsupport::playbackEnvironment(dir.path(), script)}});
     ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";

@@ -54,8 +54,8 @@ std::string raceScript(const std::vector<std::pair<int, std::string>>& events)
     return text + "</seconds>\n";
 }
 
-// Whether the right half of a ride capture shows the road's sky (the one 3D view) rather than a
-// rider's panel.
+// Whether the right half of a ride capture shows the road's sky (the one 3D view); with a rider's
+// panel there it does not.
 bool skyOnTheRight(const testsupport::Picture& shot)
 {
     const int sky = testsupport::countIn(shot, 400, 20, 600, 80, [](uint32_t c) {
@@ -108,26 +108,20 @@ TEST(RideScript, PlaysItsViewChangesResetAndReportQuestion)
     const std::string rideLog = dir.read("pac.log");
 
     // The view changes: the road across the whole screen while counting down and in the first
-    // seconds of the race, then a panel on the right; each a different picture.
-    std::string seen; // a letter a capture: R road on the right, P panel, - none
-    std::vector<testsupport::Picture> road, panel;
+    // seconds of the race, then a panel on the right; each a different picture. (Frames before
+    // the ride is up show neither; on a slow machine the first few may be of the loading.)
+    std::string seen; // a letter a capture: R road on the right, o anything else, - none
+    std::vector<testsupport::Picture> shots;
     for (int ms = kFirst; ms <= kLast; ms += kEvery) {
         auto shot = testsupport::readPng(dir.file("ride" + std::to_string(ms) + ".png"));
-        if (!shot) {
-            seen += '-';
-            continue;
-        }
-        const bool sky = skyOnTheRight(*shot);
-        seen += sky ? 'R' : 'P';
-        (sky ? road : panel).push_back(std::move(*shot));
+        seen += !shot ? '-' : skyOnTheRight(*shot) ? 'R' : 'o';
+        shots.push_back(shot ? std::move(*shot) : testsupport::Picture{});
     }
-    const size_t firstPanel = seen.find('P');
-    ASSERT_NE(firstPanel, std::string::npos) << seen;
-    EXPECT_NE(seen.find('R'), std::string::npos) << seen;
-    EXPECT_LT(seen.find('R'), firstPanel) << "the road before the panels: " << seen;
-    ASSERT_FALSE(road.empty());
-    ASSERT_FALSE(panel.empty());
-    EXPECT_NE(road.front().pixels, panel.back().pixels);
+    const size_t firstRoad = seen.find('R');
+    ASSERT_NE(firstRoad, std::string::npos) << seen;
+    const size_t firstPanel = seen.find('o', firstRoad);
+    ASSERT_NE(firstPanel, std::string::npos) << "no panel after the road: " << seen;
+    EXPECT_NE(shots[firstRoad].pixels, shots[firstPanel].pixels);
 
     // The reset saved the race as it was: lastperf.3dp with its samples and its rider.
     const testsupport::PerformanceFile last = testsupport::readPerformance(performances + "/lastperf.3dp");

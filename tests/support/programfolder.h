@@ -158,8 +158,8 @@ inline int lastCaptured(const TempDir& dir, const std::string& prefix, int from,
 // ---- The keyboard.
 
 // Playback lines that press G every second from `from` to `to` ms: the ride's start key. The
-// intro, still up while a ride started by DYNAVOR_TEST_RACE is being made, takes every key, so
-// one G alone may be lost on a slow machine; the ride takes the first one it sees, and a G once
+// screen before the ride may still be up when the first comes (the intro takes every key; the
+// title and the editor let G pass to the ride); the ride takes the first one it sees, and a G once
 // the countdown has begun only places the riders at the start again (the course starts at 0).
 inline std::string startKeys(int from, int to)
 {
