@@ -159,7 +159,7 @@ TEST(EditorProgram, RacesACourseBuiltHereToItsEndAndComesBackToIt)
     ASSERT_TRUE(testsupport::writeMedia(dir));
     testsupport::BuildProcess ergometer(
         "tools/ergosim",
-        {"--rpm", "150", "--hr", "120", "--seconds", "90", "--keys", testsupport::handlebarYes(9.0, 29.0, 1.0)},
+        {"--rpm", "150", "--hr", "120", "--seconds", "90", "--keys", testsupport::handlebarYes(9.0, 80.0, 1.0)},
         dir.path(), {.readFirstLine = true, .environment = {}});
     ASSERT_TRUE(ergometer.started()) << "no simulator (DYNAVOR_BUILD_DIR)";
     testsupport::writePorts(dir, ergometer.firstLine());

@@ -62,9 +62,10 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
     // The handlebar, counting from the program's first load command, which it sends once it has
     // made its trainer as the intro begins: key 3 after four seconds (the intro's video is
     // playing, its fade to black more than a second away; the title does not take key 3), the
-    // ride key (2) two seconds later, when the title is up; from 14 s on, once the ride is up, its
-    // "yes" every second.
-    const std::string keys = "4:3,6:2," + testsupport::handlebarYes(14.0, 29.0, 1.0);
+    // ride key (2) two seconds later, when the title is up, each held for a second (the intro and
+    // the title look at the keys held once a tick, and a loaded machine ticks slowly); from 14 s
+    // on, once the ride is up, its "yes" every second.
+    const std::string keys = "4:3:1,6:2:1," + testsupport::handlebarYes(14.0, 100.0, 1.0);
     Child ergometer("tools/ergosim",
                     {"--rpm", "150", "--hr", "120", "--seconds", "120", "--keys-from", "load", "--keys", keys},
                     dir.path(), {.readFirstLine = true, .environment = {}});

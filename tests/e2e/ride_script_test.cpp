@@ -78,7 +78,7 @@ TEST(RideScript, PlaysItsViewChangesResetAndReportQuestion)
                                 "[R:Anna]\nweight=61\nAge=34\nGender=Female\nlower_hr=100\nupper_hr=170\n");
 
     Child ergometer("tools/ergosim",
-                    {"--rpm", "150", "--hr", "120", "--seconds", "70", "--keys", testsupport::handlebarYes(9.0, 50.0, 1.5)},
+                    {"--rpm", "150", "--hr", "120", "--seconds", "70", "--keys", testsupport::handlebarYes(9.0, 65.0, 1.5)},
                     dir.path(), {.readFirstLine = true, .environment = {}});
     ASSERT_TRUE(ergometer.started()) << "no simulator (DYNAVOR_BUILD_DIR)";
     testsupport::writePorts(dir, ergometer.firstLine());
