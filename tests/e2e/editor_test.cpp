@@ -174,12 +174,11 @@ TEST(EditorProgram, RacesACourseBuiltHereToItsEndAndComesBackToIt)
     script.add("click " + screen.onToolbar(Id::IDC_LEG_STRAIGHT), 700);
     script.add("click " + screen.onToolbar(Id::IDC_FINISH_LINE), 700);
     script.add("click " + screen.onToolbar(Id::IDC_RACE), 700);
-    // G for a while once the ride is surely up (the editor lets it pass); R twice once the
+    // G for a while once the ride is surely up (the editor lets it pass); R a few times once the
     // questions have long been answered; then the editor again.
     script.text += testsupport::startKeys(10000, 15000);
-    script.time = 30000;
-    script.add("key R", 1500);
-    script.add("key R", 2500);
+    script.text += testsupport::resetKeys(28000, 4, 1500);
+    script.time = 35000;
     script.add("capture editor.png", 500);
     // The Save list offers the ride's performance first (the course holds it now): saved so.
     script.add("click " + screen.onToolbar(Id::IDC_SAVE), 600);

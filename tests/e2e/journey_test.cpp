@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <sys/wait.h>
@@ -77,18 +78,18 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
     // A frame every quarter of a second through the intro and the title (a frame asked for twice
     // before it was drawn is written once); G for the countdown once the intro has gone (the
     // title reads no key: the ride takes it when it comes; pressed for a while in case the intro
-    // is slow to go); then a frame every
-    // second, so that one falls after the finish whenever it comes; R twice once the questions
-    // have long been answered (the race back at its start, then the editor), and a frame of the
-    // editor.
+    // is slow to go); then a frame every second, so that one falls after the finish whenever it
+    // comes; R a few times once the questions have long been answered (the race back at its
+    // start, then the editor), and frames of the editor.
     constexpr int kFirst = 1000, kLast = 10000, kEvery = 250;
-    constexpr int kLaterFirst = 14000, kLaterLast = 30000, kLaterEvery = 1000;
+    constexpr int kLaterFirst = 14000, kLaterLast = 28000, kLaterEvery = 1000;
+    constexpr int kEditorFirst = 34000, kEditorLast = 60000;
     std::string script;
     for (int ms = kFirst; ms <= kLast; ms += kEvery) {
         script += std::to_string(ms) + " capture shot" + std::to_string(ms) + ".png\n";
     }
     script += testsupport::startKeys(8000, 13000) + testsupport::capturesEvery("later", kLaterFirst, kLaterLast, kLaterEvery);
-    script += "31000 key R\n32500 key R\n35000 capture editor.png\n";
+    script += testsupport::resetKeys(29000, 4, 1500) + testsupport::capturesEvery("editor", kEditorFirst, kEditorLast, 1000);
     Child program("src/app/dynavor", {"window"}, dir.path(),
                   {.readFirstLine = false, .environment = {testsupport::playbackEnvironment(dir.path(), script)}});
     ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";
@@ -104,8 +105,17 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
     ASSERT_LE(last + 2 * kLaterEvery, kLaterLast) << "the questions were answered too late for the reset keys";
     const std::string overShot = "later" + std::to_string(last + 2 * kLaterEvery) + ".png";
     ASSERT_TRUE(waitUntil([&] { return dir.exists(overShot); }, 15000)) << overShot;
-    // The editor: Esc ends the program there.
-    ASSERT_TRUE(waitUntil([&] { return dir.exists("editor.png"); }, 20000)) << dir.read("pac.log");
+    // The editor, once a frame shows it: Esc ends the program there.
+    std::optional<testsupport::Picture> editor;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const int shot = testsupport::lastCaptured(dir, "editor", kEditorFirst, kEditorLast, 1000, 0);
+            editor = shot ? testsupport::readPng(dir.file("editor" + std::to_string(shot) + ".png")) : std::nullopt;
+            return editor && testsupport::showsEditorToolbar(*editor);
+        },
+        40000))
+        << "not back in the editor\n"
+        << testsupport::allLogs(dir);
     program.signal(SIGUSR1); // Esc
     int status = 0;
     ASSERT_TRUE(program.finished(status));
@@ -144,9 +154,6 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
     const size_t reset = rideLog.find("      resetx\n", rideLog.find("back from SavePerformance"));
     EXPECT_NE(reset, std::string::npos) << rideLog;
     EXPECT_NE(rideLog.find("   R1c\n", reset == std::string::npos ? 0 : reset), std::string::npos) << rideLog;
-    auto editor = testsupport::readPng(dir.file("editor.png"));
-    ASSERT_TRUE(editor);
-    EXPECT_TRUE(testsupport::showsEditorToolbar(*editor));
     EXPECT_FALSE(testsupport::showsEditorToolbar(*over));
 
     // Every question answered yes: the last performances, a named copy of each, one report (the

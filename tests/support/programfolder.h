@@ -170,6 +170,19 @@ inline std::string startKeys(int from, int to)
     return script;
 }
 
+// Playback lines that press R `times` times, `every` ms apart, from `from` ms: from Race Over the
+// first brings the race back to its start and the next takes the program to the editor, which
+// lets R pass. More than two, because a loaded machine may tick so slowly that two presses land
+// on one tick and count once.
+inline std::string resetKeys(int from, int times, int every)
+{
+    std::string script;
+    for (int i = 0; i < times; ++i) {
+        script += std::to_string(from + i * every) + " key R\n";
+    }
+    return script;
+}
+
 // ---- The handlebar.
 
 // The handlebar's "yes" to the ride's questions, as ergosim's --keys entries: shift (key 4) held
