@@ -198,7 +198,7 @@ TEST(EditorProgram, RacesACourseBuiltHereToItsEndAndComesBackToIt)
 
     // Raced to the end, both questions answered yes, then back to the editor.
     const std::string rideLog = dir.read("pac.log");
-    EXPECT_TRUE(testsupport::has(rideLog, "pac::update, back from SavePerformance\n")) << rideLog;
+    EXPECT_TRUE(testsupport::has(rideLog, "pac::update, back from SavePerformance\n")) << testsupport::allLogs(dir);
     EXPECT_TRUE(testsupport::has(rideLog, "   R1c\n")) << rideLog;
     const testsupport::PerformanceFile last = testsupport::readPerformance(dir.file("Rider Performance/lastperf.3dp"));
     EXPECT_GT(last.points, 0) << last.info;
