@@ -1,20 +1,25 @@
 // End to end in the course editor: the real program, headless, driven by its test input. Clicks
 // on the docked toolbar build a course (a straight, curves, straights, a closed loop), save it
 // under a name typed into the Save list, open the loop again and put a finish on it, and press
-// "&Race"; the files the program leaves behind hold the courses as they were built.
+// "&Race"; the files the program leaves behind hold the courses as they were built. And a short
+// course built there is raced to its end on the simulated ergometer and the program comes back
+// to the editor with the course as it was.
 
 #include "app/dialogs/dlgfilelist.h"
 #include "app/editortoolbar.h"
 #include "course/_course.h"
-#include "mediagen/media/media.h"
 #include "platform/ui/dialog.h"
 #include "support/buildprocess.h"
 #include "support/pngread.h"
+#include "support/programfolder.h"
 #include "support/tempdir.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <string>
 #include <sys/wait.h>
 
@@ -74,12 +79,8 @@ struct Script {
 TEST(EditorProgram, BuildsSavesAndRacesACourseFromTheToolbar)
 {
     TempDir dir;
-    ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
-    std::string ini = "[options]\nautodetect=false\n[ports]\n";
-    for (int n = 1; n <= 20; ++n) {
-        ini += "COM" + std::to_string(n) + "=" + dir.file("no-port") + "\n";
-    }
-    dir.write("dynavor.ini", ini);
+    ASSERT_TRUE(testsupport::writeMedia(dir));
+    testsupport::writePorts(dir);
     dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=1\nMeasurement=meters\n");
 
     const Screen screen;
@@ -144,6 +145,83 @@ TEST(EditorProgram, BuildsSavesAndRacesACourseFromTheToolbar)
         }
     }
     EXPECT_GT(road, 500);
+}
+
+// A course of one straight and the finish, built on the toolbar, raced from it: the countdown
+// (G), the 50 m on the simulated ergometer to "Race Over", "Save Rider 1 Performance?" and "Save
+// Report?" answered yes from the handlebar (shift and key 1, which the editor and the ride let
+// pass, pressed all along), R twice (the race back at its start, then the editor). Back in the
+// editor the course is still the one built, and it holds the ride, which the Save list offers to
+// keep: saved under a new name, that performance is the same course with the ride's samples.
+TEST(EditorProgram, RacesACourseBuiltHereToItsEndAndComesBackToIt)
+{
+    TempDir dir;
+    ASSERT_TRUE(testsupport::writeMedia(dir));
+    testsupport::BuildProcess ergometer(
+        "tools/ergosim",
+        {"--rpm", "150", "--hr", "120", "--seconds", "90", "--keys", testsupport::handlebarYes(9.0, 80.0, 1.0)},
+        dir.path(), {.readFirstLine = true, .environment = {}});
+    ASSERT_TRUE(ergometer.started()) << "no simulator (DYNAVOR_BUILD_DIR)";
+    testsupport::writePorts(dir, ergometer.firstLine());
+    dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=2\nOpponent=none\nMeasurement=meters\n");
+    dir.write("pac.ini", "[options]\nprint report dialog=true\n");
+
+    const Screen screen;
+    _Course scratch;
+    const DlgFileListSave save("Save", scratch);
+    Script script;
+    // Unhurried clicks: a loaded machine draws few frames a second, and each click takes two.
+    script.add("click " + screen.onToolbar(Id::IDC_LEG_STRAIGHT), 700);
+    script.add("click " + screen.onToolbar(Id::IDC_FINISH_LINE), 700);
+    script.add("click " + screen.onToolbar(Id::IDC_RACE), 700);
+    // G for a while once the ride is surely up (the editor lets it pass); R a few times once the
+    // questions have long been answered; then the editor again.
+    script.text += testsupport::startKeys(10000, 15000);
+    script.text += testsupport::resetKeys(28000, 4, 1500);
+    script.time = 35000;
+    script.add("capture editor.png", 500);
+    // The Save list offers the ride's performance first (the course holds it now): saved so.
+    script.add("click " + screen.onToolbar(Id::IDC_SAVE), 600);
+    script.add("click " + screen.onDialog(save, DlgFileListSave::IDC_NAME), 300);
+    script.add("type again", 300);
+    script.add("click " + screen.onDialog(save, ui::kIdOk), 800);
+    script.add("key Esc");
+
+    testsupport::BuildProcess program(
+        "src/app/dynavor", {"window"}, dir.path(),
+        {.readFirstLine = false, .environment = {testsupport::playbackEnvironment(dir.path(), script.text)}});
+    ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";
+    int status = 0;
+    ASSERT_TRUE(program.finished(status, 60000)) << "the played Esc did not end it\n" << testsupport::allLogs(dir);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // Raced to the end, both questions answered yes, then back to the editor.
+    const std::string rideLog = dir.read("pac.log");
+    EXPECT_TRUE(testsupport::has(rideLog, "pac::update, back from SavePerformance\n")) << testsupport::allLogs(dir);
+    EXPECT_TRUE(testsupport::has(rideLog, "   R1c\n")) << rideLog;
+    const testsupport::PerformanceFile last = testsupport::readPerformance(dir.file("Rider Performance/lastperf.3dp"));
+    EXPECT_GT(last.points, 0) << last.info;
+    std::vector<std::string> named = testsupport::namedCopies(dir);
+    named.erase(std::remove(named.begin(), named.end(), "again.3dp"), named.end());
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_NE(named[0].find("-lastcrs-"), std::string::npos) << named[0];
+    EXPECT_EQ(testsupport::filesEnding(dir.file("reports"), ".html").size(), 1u);
+    auto editor = testsupport::readPng(dir.file("editor.png"));
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(testsupport::showsEditorToolbar(*editor));
+
+    // The course as built: one straight of 50 m and the finish, raced as the last course and
+    // saved again from the editor after the ride, with the ride.
+    EXPECT_GT(testsupport::readPerformance(dir.file("Rider Performance/again.3dp")).points, 0);
+    for (const char* name : {"Courses/lastcrs.3dc", "Rider Performance/again.3dp"}) {
+        _Course course;
+        ASSERT_TRUE(course.Load(dir.file(name).c_str())) << name << ": " << course.Message();
+        EXPECT_EQ(course.CountRealLegs(), 1) << name;
+        EXPECT_NE(course.FinishLeg(), nullptr) << name;
+        EXPECT_FALSE(course.IsClosed()) << name;
+        EXPECT_NEAR(course.GetLength(), 50.0f, 0.5f) << name;
+    }
 }
 
 } // namespace

@@ -2,22 +2,23 @@
 // ergometer on COM1 and its handlebar keypad, the test input plays the keyboard and captures
 // frames: the program starts, its intro plays, a handlebar key skips it, the title follows, the
 // handlebar's ride key starts a ride on the last course, the ride goes from its countdown to Race
-// Over, and the program ends with Esc, quietly.
+// Over, the rider keeps the ride (yes to "Save Rider 1 Performance?", "Save Pacer Performance?"
+// and, with "print report dialog" on, "Save Report?", all from the handlebar), the reset key
+// brings the race back to its start and, pressed again, the program back to the course editor,
+// and the program ends with Esc, quietly. What the rider kept is there: the last performances,
+// the named copies and a report of what was ridden.
 
-#include "course/_course.h"
-#include "foundation/globals.h"
-#include "mediagen/media/media.h"
-#include "platform/sys/files.h"
 #include "support/buildprocess.h"
+#include "support/htmlcheck.h"
 #include "support/pngread.h"
+#include "support/programfolder.h"
 #include "support/tempdir.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <csignal>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <sys/wait.h>
@@ -30,22 +31,10 @@ namespace {
 
 using Child = testsupport::BuildProcess;
 
-int red(uint32_t p)
-{
-    return int((p >> 16) & 0xFF);
-}
-int green(uint32_t p)
-{
-    return int((p >> 8) & 0xFF);
-}
-int blue(uint32_t p)
-{
-    return int(p & 0xFF);
-}
-bool has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+using testsupport::blue;
+using testsupport::green;
+using testsupport::has;
+using testsupport::red;
 
 // What a captured frame shows.
 enum class Shows { Video, Title, Other };
@@ -65,105 +54,68 @@ Shows classify(const testsupport::Picture& shot)
     return Shows::Other;
 }
 
-// Pixels of a box of a capture (640 x 480 units) that are Race Over's orange.
-int orangeIn(const testsupport::Picture& shot, int x0, int y0, int x1, int y1)
-{
-    const float sx = float(shot.width) / 640.0f, sy = float(shot.height) / 480.0f;
-    int n = 0;
-    for (int y = int(float(y0) * sy); y < int(float(y1) * sy); ++y) {
-        for (int x = int(float(x0) * sx); x < int(float(x1) * sx); ++x) {
-            const uint32_t c = shot.at(x, y);
-            n += red(c) > 200 && green(c) > 70 && green(c) < 160 && blue(c) < 70;
-        }
-    }
-    return n;
-}
-
-// Lines of the program's logs that speak of a failure.
-std::vector<std::string> failureLines(const TempDir& dir)
-{
-    std::vector<std::string> found;
-    for (const char* log : {"dynavor.log", "pa.log", "pac.log", "kd1.log", "ds.log", "physics.log"}) {
-        const std::string text = dir.read(log);
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            end = end == std::string::npos ? text.size() : end;
-            std::string line = text.substr(start, end - start);
-            std::string lower = line;
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-            for (const char* word : {"error", "fail", "fatal", "can't", "couldn't", "unable"}) {
-                if (has(lower, word)) {
-                    found.push_back(std::string(log) + ": " + line);
-                    break;
-                }
-            }
-            start = end + 1;
-        }
-    }
-    return found;
-}
-
 TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
 {
     TempDir dir;
-    ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
-    {
-        // The last course: 60 m of road, no finish yet (the title adds one before the ride).
-        g_metricUnits = true;
-        _Course course(false);
-        course.Tidy();
-        for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(course.AddLeg(0));
-            course.SetLastLegLength(30.0f);
-        }
-        ASSERT_TRUE(platform::sys::makeDirectory(dir.file("Courses")));
-        ASSERT_TRUE(course.Save(dir.file("Courses/LastCrs.3dc").c_str(), -1));
-    }
+    ASSERT_TRUE(testsupport::writeMedia(dir));
+    // The last course: 40 m of road, no finish yet (the title adds one before the ride).
+    ASSERT_TRUE(testsupport::writeStraightCourse(dir, "Courses/LastCrs.3dc", 2, 20.0f, false));
     // The handlebar, counting from the program's first load command, which it sends once it has
     // made its trainer as the intro begins: key 3 after four seconds (the intro's video is
     // playing, its fade to black more than a second away; the title does not take key 3), the
-    // ride key (2) two seconds later, when the title is up.
+    // ride key (2) two seconds later, when the title is up, each held for a second (the intro and
+    // the title look at the keys held once a tick, and a loaded machine ticks slowly); from 14 s
+    // on, once the ride is up, its "yes" every second.
+    const std::string keys = "4:3:1,6:2:1," + testsupport::handlebarYes(14.0, 100.0, 1.0);
     Child ergometer("tools/ergosim",
-                    {"--rpm", "150", "--hr", "120", "--seconds", "120", "--keys-from", "load", "--keys", "4:3,6:2"},
+                    {"--rpm", "150", "--hr", "120", "--seconds", "120", "--keys-from", "load", "--keys", keys},
                     dir.path(), {.readFirstLine = true, .environment = {}});
     ASSERT_TRUE(ergometer.started()) << "no simulator (DYNAVOR_BUILD_DIR)";
-    std::string ini = "[options]\nautodetect=false\n[ports]\nCOM1=" + ergometer.firstLine() + "\n";
-    for (int n = 2; n <= 20; ++n) {
-        ini += "COM" + std::to_string(n) + "=" + dir.file("no-port") + "\n";
-    }
-    dir.write("dynavor.ini", ini);
+    testsupport::writePorts(dir, ergometer.firstLine());
     dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=2\nOpponent=pacer\npacer_watts=200\n");
+    dir.write("pac.ini", "[options]\nprint report dialog=true\n");
 
     // A frame every quarter of a second through the intro and the title (a frame asked for twice
-    // before it was drawn is written once); G for the countdown once the intro has gone (a key
-    // waits for the screen that reads it: the ride takes it when it comes); then a frame every
-    // 2.5 s, so that one falls after the finish whenever it comes.
+    // before it was drawn is written once); G for the countdown once the intro has gone (the
+    // title reads no key: the ride takes it when it comes; pressed for a while in case the intro
+    // is slow to go); then a frame every second, so that one falls after the finish whenever it
+    // comes; R a few times once the questions have long been answered (the race back at its
+    // start, then the editor), and frames of the editor.
     constexpr int kFirst = 1000, kLast = 10000, kEvery = 250;
+    constexpr int kLaterFirst = 14000, kLaterLast = 28000, kLaterEvery = 1000;
+    constexpr int kEditorFirst = 34000, kEditorLast = 60000;
     std::string script;
     for (int ms = kFirst; ms <= kLast; ms += kEvery) {
         script += std::to_string(ms) + " capture shot" + std::to_string(ms) + ".png\n";
     }
-    script += "11000 key G\n";
-    for (int t = 15000; t <= 90000; t += 2500) {
-        script += std::to_string(t) + " capture later" + std::to_string(t) + ".png\n";
-    }
+    script += testsupport::startKeys(8000, 13000) + testsupport::capturesEvery("later", kLaterFirst, kLaterLast, kLaterEvery);
+    script += testsupport::resetKeys(29000, 4, 1500) + testsupport::capturesEvery("editor", kEditorFirst, kEditorLast, 1000);
     Child program("src/app/dynavor", {"window"}, dir.path(),
                   {.readFirstLine = false, .environment = {testsupport::playbackEnvironment(dir.path(), script)}});
     ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";
 
-    ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), "pac::update -> SavePerformance\n"); }, 90000))
+    ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), "pac::update -> SavePerformance\n"); }, 60000))
         << "the race did not end\n"
         << dir.read("pa.log");
-    // A frame surely drawn after the finish: two captures on from the last one written by now.
-    int last = 12500;
-    for (int t = 15000; t <= 90000; t += 2500) {
-        if (dir.exists("later" + std::to_string(t) + ".png")) {
-            last = t;
-        }
-    }
-    const std::string overShot = "later" + std::to_string(last + 5000) + ".png";
+    ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), "pac::update, back from SavePerformance\n"); }, 20000))
+        << "the questions were not answered\n"
+        << dir.read("pac.log");
+    // A frame surely drawn after the questions: two captures on from the last one written by now.
+    const int last = testsupport::lastCaptured(dir, "later", kLaterFirst, kLaterLast, kLaterEvery, 12500);
+    ASSERT_LE(last + 2 * kLaterEvery, kLaterLast) << "the questions were answered too late for the reset keys";
+    const std::string overShot = "later" + std::to_string(last + 2 * kLaterEvery) + ".png";
     ASSERT_TRUE(waitUntil([&] { return dir.exists(overShot); }, 15000)) << overShot;
+    // The editor, once a frame shows it: Esc ends the program there.
+    std::optional<testsupport::Picture> editor;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const int shot = testsupport::lastCaptured(dir, "editor", kEditorFirst, kEditorLast, 1000, 0);
+            editor = shot ? testsupport::readPng(dir.file("editor" + std::to_string(shot) + ".png")) : std::nullopt;
+            return editor && testsupport::showsEditorToolbar(*editor);
+        },
+        40000))
+        << "not back in the editor\n"
+        << testsupport::allLogs(dir);
     program.signal(SIGUSR1); // Esc
     int status = 0;
     ASSERT_TRUE(program.finished(status));
@@ -198,11 +150,48 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
     EXPECT_TRUE(has(appLog, "start race\n")) << appLog;
     auto over = testsupport::readPng(dir.file(overShot));
     ASSERT_TRUE(over) << overShot;
-    EXPECT_GT(orangeIn(*over, 200, 190, 440, 240), 200) << "Race Over";
+    EXPECT_TRUE(testsupport::showsRaceOver(*over)) << "Race Over";
+
+    // The reset keys: the race back to its start (nothing saved again), then the editor.
+    const std::string rideLog = dir.read("pac.log");
+    const size_t reset = rideLog.find("      resetx\n", rideLog.find("back from SavePerformance"));
+    EXPECT_NE(reset, std::string::npos) << rideLog;
+    EXPECT_NE(rideLog.find("   R1c\n", reset == std::string::npos ? 0 : reset), std::string::npos) << rideLog;
+    EXPECT_FALSE(testsupport::showsEditorToolbar(*over));
+
+    // Every question answered yes: the last performances, a named copy of each, one report (the
+    // pacer gets none).
+    const std::string performances = dir.file("Rider Performance");
+    for (const char* name : {"lastperf.3dp", "lastperf2.3dp"}) {
+        const testsupport::PerformanceFile file = testsupport::readPerformance(performances + "/" + name);
+        EXPECT_EQ(file.status, 0) << name << "\n" << file.info;
+        EXPECT_GT(file.points, 0) << name << "\n" << file.info;
+    }
+    const std::vector<std::string> named = testsupport::namedCopies(dir);
+    EXPECT_EQ(named.size(), 2u) << rideLog;
+    for (const std::string& name : named) {
+        EXPECT_GT(testsupport::readPerformance(performances + "/" + name).points, 0) << name;
+    }
+    const std::vector<std::string> reports = testsupport::filesEnding(dir.file("reports"), ".html");
+    ASSERT_EQ(reports.size(), 1u) << dir.read("pa.log");
+    const testsupport::HtmlPage page = testsupport::readHtml(dir.read("reports/" + reports[0]));
+    ASSERT_TRUE(page.wellFormed) << page.error;
+    EXPECT_TRUE(has(page.text, "PERFORMANCE REPORT")) << page.text;
+    EXPECT_TRUE(has(page.text, "LastCrs.3dc")) << page.text;
+    EXPECT_TRUE(has(page.text, "Distance: 0.04 KM")) << page.text; // the 40 m course, once
+    // What the simulator rode: 120 beats and 150 turns of the crank a minute all along.
+    const std::vector<std::string>* heart = page.row("Heart Rate");
+    ASSERT_NE(heart, nullptr) << page.text;
+    ASSERT_EQ(heart->size(), 4u);
+    EXPECT_NEAR(std::atof((*heart)[2].c_str()), 120.0, 2.0) << page.text;
+    const std::vector<std::string>* rpm = page.row("RPM");
+    ASSERT_NE(rpm, nullptr) << page.text;
+    ASSERT_EQ(rpm->size(), 4u);
+    EXPECT_NEAR(std::atof((*rpm)[2].c_str()), 150.0, 3.0) << page.text;
 
     // Quietly: no box, no fatal error, no failure in the logs.
     EXPECT_FALSE(dir.exists("fatal.log")) << dir.read("fatal.log");
-    const std::vector<std::string> failures = failureLines(dir);
+    const std::vector<std::string> failures = testsupport::failureLines(dir);
     for (const std::string& line : failures) {
         ADD_FAILURE() << line;
     }

@@ -2,9 +2,9 @@
 // media, run for a while, ended with Esc (a signal stands for the key: the test hook of the
 // window layer), and the files it leaves behind.
 
-#include "mediagen/media/media.h"
 #include "support/buildprocess.h"
 #include "support/pngread.h"
+#include "support/programfolder.h"
 #include "support/tempdir.h"
 #include "support/wait.h"
 
@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+using testsupport::has;
 using testsupport::TempDir;
 using testsupport::waitUntil;
 
@@ -34,16 +35,11 @@ std::string portsIni(const TempDir& dir, const std::string& com1 = "")
     return ini;
 }
 
-bool has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 // A folder where the program starts quietly: the media, no search for the ergometer and both rider
 // slots on one port, so that no trainer is made (and no box about a port is shown).
 void quietStart(const TempDir& dir)
 {
-    ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
+    ASSERT_TRUE(testsupport::writeMedia(dir));
     dir.write("dynavor.ini", "[options]\nautodetect=false\n" + portsIni(dir).substr(std::string("[options]\n").size()));
     dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=1\n");
 }
@@ -51,7 +47,7 @@ void quietStart(const TempDir& dir)
 TEST(Program, RunsHeadlessFindsTheErgometerAndEndsWithEsc)
 {
     TempDir dir;
-    ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
+    ASSERT_TRUE(testsupport::writeMedia(dir));
     Child ergometer("tools/ergosim", {"--rpm", "80", "--seconds", "60"}, dir.path(), {.readFirstLine = true, .environment = {}});
     ASSERT_TRUE(ergometer.started()) << "no simulator (DYNAVOR_BUILD_DIR)";
     ASSERT_FALSE(ergometer.firstLine().empty());
@@ -132,8 +128,8 @@ TEST(Program, PlaysItsTestInputAndCapturesTheScreen)
     EXPECT_EQ(shot->width, 800);
     EXPECT_EQ(shot->height, 600);
     // The title screen: its gradient blue at the top, tan at the bottom.
-    auto red = [](uint32_t p) { return int((p >> 16) & 0xFF); };
-    auto blue = [](uint32_t p) { return int(p & 0xFF); };
+    using testsupport::blue;
+    using testsupport::red;
     EXPECT_GT(blue(shot->at(5, 5)), red(shot->at(5, 5)) + 100) << std::hex << shot->at(5, 5);
     EXPECT_GT(red(shot->at(5, 595)), blue(shot->at(5, 595)) + 50) << std::hex << shot->at(5, 595);
 }

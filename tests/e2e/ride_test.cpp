@@ -3,14 +3,13 @@
 // switched to by the state machine, as the title screen's "ride" does it), the played G key
 // starts the countdown, the rider and a pacer ride the course to the finish, and the captured
 // frames show what the rider saw: the road in 3D with the data bar while riding, "Race Over" at
-// the end.
+// the end. At the finish the ride saves both performances and asks about each ("Save Rider 1
+// Performance?", "Save Pacer Performance?"); F2, played every second from the middle of the race
+// on, answers no (in the ride it only turns the view over), so no named copy is kept.
 
-#include "course/_course.h"
-#include "foundation/globals.h"
-#include "mediagen/media/media.h"
-#include "platform/sys/files.h"
 #include "support/buildprocess.h"
 #include "support/pngread.h"
+#include "support/programfolder.h"
 #include "support/tempdir.h"
 #include "support/wait.h"
 
@@ -26,47 +25,24 @@ using testsupport::waitUntil;
 namespace {
 
 using Child = testsupport::BuildProcess;
-
-bool has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-// Pixels of a box of the capture (640 x 480 units, the capture 800 x 600) that pass the test.
-template <class Test>
-int count(const testsupport::Picture& shot, int x0, int y0, int x1, int y1, Test test)
-{
-    const float sx = float(shot.width) / 640.0f, sy = float(shot.height) / 480.0f;
-    int n = 0;
-    for (int y = int(float(y0) * sy); y < int(float(y1) * sy); ++y) {
-        for (int x = int(float(x0) * sx); x < int(float(x1) * sx); ++x) {
-            n += test(shot.at(x, y));
-        }
-    }
-    return n;
-}
-
-int channel(uint32_t c, int shift)
-{
-    return int(c >> shift & 0xFF);
-}
+using testsupport::blue;
+using testsupport::countIn;
+using testsupport::green;
+using testsupport::has;
+using testsupport::red;
 
 bool skyBlue(uint32_t c)
 {
-    return channel(c, 0) > 150 && channel(c, 0) > channel(c, 16) + 40;
+    return blue(c) > 150 && blue(c) > red(c) + 40;
 }
 bool grey(uint32_t c)
 {
-    const int r = channel(c, 16), g = channel(c, 8), b = channel(c, 0);
+    const int r = red(c), g = green(c), b = blue(c);
     return r > 60 && r < 200 && std::abs(r - g) < 12 && std::abs(r - b) < 12;
 }
 bool labelGrey(uint32_t c)
 {
     return (c & 0xFFFFFF) == 0xCCCCCC;
-}
-bool orange(uint32_t c)
-{
-    return channel(c, 16) > 200 && channel(c, 8) > 70 && channel(c, 8) < 160 && channel(c, 0) < 70;
 }
 
 } // namespace
@@ -74,35 +50,22 @@ bool orange(uint32_t c)
 TEST(RideProgram, ARideOnAGeneratedCourseGoesFromTheCountdownToRaceOver)
 {
     TempDir dir;
-    ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
-    {
-        // 60 m of road and the finish.
-        g_metricUnits = true;
-        _Course course(false);
-        course.Tidy();
-        for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(course.AddLeg(0));
-            course.SetLastLegLength(30.0f);
-        }
-        ASSERT_TRUE(course.AddFinish());
-        ASSERT_TRUE(platform::sys::makeDirectory(dir.file("Courses")));
-        ASSERT_TRUE(course.Save(dir.file("Courses/race.3dc").c_str(), -1));
-    }
+    ASSERT_TRUE(testsupport::writeMedia(dir));
+    // 60 m of road and the finish.
+    ASSERT_TRUE(testsupport::writeStraightCourse(dir, "Courses/race.3dc", 2, 30.0f, true));
     Child ergometer("tools/ergosim", {"--rpm", "150", "--hr", "120", "--seconds", "120"}, dir.path(),
                     {.readFirstLine = true, .environment = {}});
     ASSERT_TRUE(ergometer.started()) << "no simulator (DYNAVOR_BUILD_DIR)";
-    std::string ini = "[options]\nautodetect=false\n[ports]\nCOM1=" + ergometer.firstLine() + "\n";
-    for (int n = 2; n <= 20; ++n) {
-        ini += "COM" + std::to_string(n) + "=" + dir.file("no-port") + "\n";
-    }
-    dir.write("dynavor.ini", ini);
+    testsupport::writePorts(dir, ergometer.firstLine());
     dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=2\nOpponent=pacer\npacer_watts=200\n");
 
-    // G starts the countdown once the ride is up; a frame while riding; then a frame every
-    // 2.5 s, so that one falls after the finish whenever it comes.
-    std::string script = "3000 key G\n11000 capture riding.png\n";
-    for (int t = 15000; t <= 90000; t += 2500) {
-        script += std::to_string(t) + " capture later" + std::to_string(t) + ".png\n";
+    // G (every second for a while) starts the countdown once the ride is up; a frame while
+    // riding; F2 every second from then on; a frame every 2.5 s, so that one falls after the
+    // finish whenever it comes.
+    std::string script = testsupport::startKeys(3000, 8000) + "11000 capture riding.png\n" +
+                         testsupport::capturesEvery("later", 15000, 90000, 2500);
+    for (int t = 11500; t <= 60000; t += 1000) {
+        script += std::to_string(t) + " key F2\n";
     }
     Child program("src/app/dynavor", {"window"}, dir.path(),
                   {.readFirstLine = false,
@@ -113,14 +76,12 @@ TEST(RideProgram, ARideOnAGeneratedCourseGoesFromTheCountdownToRaceOver)
     ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), "pac::update -> SavePerformance\n"); }, 90000))
         << "the race did not end\n"
         << dir.read("pa.log");
-    // A frame surely drawn after the finish: two captures on from the last one written by now
-    // (the one after it may have been asked for before the finish).
-    int last = 12500;
-    for (int t = 15000; t <= 90000; t += 2500) {
-        if (dir.exists("later" + std::to_string(t) + ".png")) {
-            last = t;
-        }
-    }
+    ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), "pac::update, back from SavePerformance\n"); }, 20000))
+        << "the questions were not answered\n"
+        << dir.read("pac.log");
+    // A frame surely drawn after the questions: two captures on from the last one written by now
+    // (the one after it may have been asked for before they were answered).
+    const int last = testsupport::lastCaptured(dir, "later", 15000, 90000, 2500, 12500);
     const std::string overShot = "later" + std::to_string(last + 5000) + ".png";
     ASSERT_TRUE(waitUntil([&] { return dir.exists(overShot); }, 15000)) << overShot;
     program.signal(SIGUSR1); // Esc
@@ -136,14 +97,27 @@ TEST(RideProgram, ARideOnAGeneratedCourseGoesFromTheCountdownToRaceOver)
     // While riding: the sky, the grey road, the clock and the data bar's labels.
     auto riding = testsupport::readPng(dir.file("riding.png"));
     ASSERT_TRUE(riding);
-    EXPECT_GT(count(*riding, 0, 0, 640, 100, skyBlue), 10000) << "the sky";
-    EXPECT_GT(count(*riding, 200, 250, 440, 340, grey), 3000) << "the road";
-    EXPECT_GT(count(*riding, 0, 420, 640, 480, labelGrey), 100) << "the data bar";
-    EXPECT_GT(count(*riding, 440, 250, 640, 360, orange), 100) << "the race clock";
-    EXPECT_EQ(count(*riding, 200, 180, 440, 240, orange), 0) << "no Race Over yet";
+    EXPECT_GT(countIn(*riding, 0, 0, 640, 100, skyBlue), 10000) << "the sky";
+    EXPECT_GT(countIn(*riding, 200, 250, 440, 340, grey), 3000) << "the road";
+    EXPECT_GT(countIn(*riding, 0, 420, 640, 480, labelGrey), 100) << "the data bar";
+    EXPECT_GT(countIn(*riding, 440, 250, 640, 360, testsupport::rideOrange), 100) << "the race clock";
+    EXPECT_EQ(countIn(*riding, 200, 180, 440, 240, testsupport::rideOrange), 0) << "no Race Over yet";
 
     // After the finish: "Race Over" over the dimmed screen.
     auto over = testsupport::readPng(dir.file(overShot));
     ASSERT_TRUE(over) << overShot;
-    EXPECT_GT(count(*over, 200, 190, 440, 240, orange), 200) << "Race Over";
+    EXPECT_TRUE(testsupport::showsRaceOver(*over)) << "Race Over";
+
+    // Both asked, both answered no: the last performances saved, no named copy.
+    const std::string rideLog = dir.read("pac.log");
+    EXPECT_TRUE(has(rideLog, "      sp 3d, i = 0\n")) << rideLog;
+    EXPECT_TRUE(has(rideLog, "      sp 3f, i = 1\n")) << rideLog;
+    EXPECT_FALSE(has(rideLog, "   sp 5a\n")) << rideLog;
+    EXPECT_TRUE(testsupport::namedCopies(dir).empty());
+    for (const char* name : {"lastperf.3dp", "lastperf2.3dp"}) {
+        const testsupport::PerformanceFile file = testsupport::readPerformance(dir.file("Rider Performance/") + name);
+        EXPECT_EQ(file.status, 0) << name << "\n" << file.info;
+        EXPECT_GT(file.points, 0) << name << "\n" << file.info;
+    }
+    EXPECT_FALSE(dir.exists("reports") && !testsupport::filesEnding(dir.file("reports"), ".html").empty());
 }
