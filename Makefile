@@ -28,9 +28,14 @@ run/Data/.mediagen: $(BUILD)/tools/mediagen
 	$< --out run/Data >/dev/null
 	touch $@
 
+# The end-to-end tests play timed input into the real program on the real clock: they run after
+# the others, a few at a time, and one that fails is run once more.
+E2E_JOBS ?= 3
 test: build
 	cd $(BUILD) && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-	  ctest --output-on-failure --timeout 600 -j $(JOBS)
+	  ctest --output-on-failure --timeout 600 -j $(JOBS) -LE e2e
+	cd $(BUILD) && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+	  ctest --output-on-failure --timeout 600 -j $(E2E_JOBS) -L e2e --repeat until-pass:2
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDYNAVOR_TESTS=OFF

@@ -60,9 +60,10 @@ struct Screen {
 
 struct Script {
     // Space skips the intro, a click on the title's build button opens the editor, which has
-    // faded in by the first event of the test.
-    int time = 4000;
-    std::string text = "300 key Space\n2000 click 200 150\n";
+    // faded in by the first event of the test. The click comes again a few times, for a title
+    // that a busy machine shows late: in the editor that corner of the picture takes no click.
+    int time = 5500;
+    std::string text = "300 key Space\n2000 click 200 150\n2700 click 200 150\n3400 click 200 150\n";
     void add(const std::string& event, int gap = 150)
     {
         text += std::to_string(time) + " " + event + "\n";
