@@ -131,19 +131,8 @@ Picture cameraKnob(bool lit)
 
 bool writeEditorMedia(const std::string& folder, std::vector<std::string>* written, std::string* error)
 {
-    for (bool lit : {false, true}) {
-        const std::string path = platform::sys::joinPath(folder, lit ? "CAMKNOB1.dds" : "CAMKNOB.dds");
-        if (!writeDds(path, cameraKnob(lit))) {
-            if (error) {
-                *error = "cannot write " + path;
-            }
-            return false;
-        }
-        if (written) {
-            written->push_back(path);
-        }
-    }
-    return true;
+    return writeDdsInto(folder, "CAMKNOB.dds", cameraKnob(false), written, error) &&
+           writeDdsInto(folder, "CAMKNOB1.dds", cameraKnob(true), written, error);
 }
 
 } // namespace mediagen

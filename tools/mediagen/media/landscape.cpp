@@ -122,17 +122,7 @@ Picture panorama(int number)
 bool writeLandscapeMedia(const std::string& standardFolder, std::vector<std::string>* written, std::string* error)
 {
     auto write = [&](const std::string& name, const Picture& picture) {
-        std::string path = platform::sys::joinPath(standardFolder, name);
-        if (!writeDds(path, picture)) {
-            if (error) {
-                *error = "cannot write " + path;
-            }
-            return false;
-        }
-        if (written) {
-            written->push_back(path);
-        }
-        return true;
+        return writeDdsInto(standardFolder, name, picture, written, error);
     };
     if (!write("FarGround.dds", farGround())) {
         return false;

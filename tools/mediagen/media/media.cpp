@@ -137,6 +137,22 @@ bool writeDds(const std::string& path, const Picture& picture)
     return platform::sys::writeFileAtomic(path, out);
 }
 
+bool writeDdsInto(const std::string& folder, const std::string& name, const Picture& picture,
+                  std::vector<std::string>* written, std::string* error)
+{
+    const std::string path = platform::sys::joinPath(folder, name);
+    if (!writeDds(path, picture)) {
+        if (error) {
+            *error = "cannot write " + path;
+        }
+        return false;
+    }
+    if (written) {
+        written->push_back(path);
+    }
+    return true;
+}
+
 bool writeDataFolder(const std::string& folder, std::vector<std::string>* written, std::string* error)
 {
     auto fail = [&](const std::string& what) {
@@ -185,11 +201,9 @@ bool writeDataFolder(const std::string& folder, std::vector<std::string>* writte
                                                         {"BLDORLD.dds", buildButton()},
                                                         {"TitleBox.dds", titleBox()}};
     for (const auto& [name, picture] : pictures) {
-        std::string path = platform::sys::joinPath(folder, name);
-        if (!writeDds(path, picture)) {
-            return fail(path);
+        if (!writeDdsInto(folder, name, picture, written, error)) {
+            return false;
         }
-        note(path);
     }
     return true;
 }

@@ -37,6 +37,10 @@ Picture cursorArrow();
 
 // An uncompressed A8R8G8B8 DirectDraw surface file of one level.
 bool writeDds(const std::string& path, const Picture& picture);
+// writeDds of `name` in `folder`, the path appended to `written` when given; false with *error
+// set when it cannot be written.
+bool writeDdsInto(const std::string& folder, const std::string& name, const Picture& picture,
+                  std::vector<std::string>* written, std::string* error);
 
 // Writes every file of the default Data folder into `folder` (made when missing; files of other
 // names are left alone). The paths written are appended to `written` when given. False with

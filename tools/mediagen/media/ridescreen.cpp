@@ -101,17 +101,7 @@ Picture countdownAtlas()
 
 bool writeRideScreenMedia(const std::string& folder, std::vector<std::string>* written, std::string* error)
 {
-    const std::string path = platform::sys::joinPath(folder, "three21.dds");
-    if (!writeDds(path, countdownAtlas())) {
-        if (error) {
-            *error = "cannot write " + path;
-        }
-        return false;
-    }
-    if (written) {
-        written->push_back(path);
-    }
-    return true;
+    return writeDdsInto(folder, "three21.dds", countdownAtlas(), written, error);
 }
 
 } // namespace mediagen
