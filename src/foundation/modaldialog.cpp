@@ -117,8 +117,9 @@ colorSelector::colorSelector(std::vector<ColorEntry> colours, int selected, cons
         return;
     }
     const int count = static_cast<int>(m_Colours.size());
+    // Past the colours the first one is checked; Cancel still gives back the index it was given.
     if (m_Selected >= count || m_Selected < 0) {
-        m_Initial = m_Selected = 0;
+        m_Selected = 0;
     }
     m_Radios.reserve(m_Colours.size());
     for (int i = 0; i < count; ++i) {

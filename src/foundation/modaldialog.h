@@ -70,7 +70,8 @@ struct ColorEntry {
 // swatch painted from half to seven tenths of the width at the colour's own height, "OK" (2000)
 // and "Cancel" (2001) below the last colour. Cancel gives back the index it started with; the
 // close box keeps the last colour chosen, cancelled. A selected index past the colours starts on
-// the first; with no colours nothing is shown and the answer is the index given, cancelled.
+// the first, and Cancel gives back that index as it was given; with no colours nothing is shown
+// and the answer is the index given, cancelled.
 class colorSelector : public modalDialog {
 public:
     static constexpr int kIdOk = 2000;

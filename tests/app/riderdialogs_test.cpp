@@ -359,6 +359,31 @@ TEST_F(RiderDialogTest, SkinColorChoosesOneOfTheSixTones)
     EXPECT_EQ(radios, 6);
 }
 
+TEST_F(RiderDialogTest, CancelInTheSkinChooserGivesBackTheProfilesIndex)
+{
+    // A profile may hold an index past the six tones (set from a stored performance, say): the
+    // chooser starts on the first tone, and Cancel leaves the profile's own index.
+    for (int held : {2, 7}) {
+        SCOPED_TRACE(held);
+        ui::ScriptedDialogs dialogs{
+            {In::click(R::IDC_SKIN), In::click(ui::kIdOk)},
+            {In::click(4), In::click(colorSelector::kIdCancel)},
+        };
+        dialogs.install();
+        RiderData rider = named("Ann");
+        rider.SetSkinColorIndex(held);
+        R edit(rider, true, kTones, 6);
+        ASSERT_EQ(edit.DoModal(), 1);
+        ASSERT_EQ(dialogs.count(), 2u);
+        for (const ui::Control& c : dialogs.shown()[1].controls) {
+            if (c.kind == ui::ControlKind::RadioButton) {
+                EXPECT_EQ(c.checked, c.id == (held < 6 ? held : 0)) << c.id;
+            }
+        }
+        EXPECT_EQ(edit.m_Data.m_SkinColorIndex, held);
+    }
+}
+
 TEST(DialogNames, ShowsOneOrTwoNamesAndOkTakesThem)
 {
     ui::ScriptedDialogs dialogs{

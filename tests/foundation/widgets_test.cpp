@@ -113,7 +113,8 @@ TEST(ColorSelector, AnswersTheChoiceAndWhetherItWasCancelled)
         {"the close box keeps the last choice", 1, {In::click(0), In::click(2), In::close()}, 2, true},
         {"Escape and Enter close nothing", 1, {In::click(0), In::key(kEscape), In::key(13)}, 0, true},
         {"an index past the colours starts on the first", 7, {In::click(colorSelector::kIdOk)}, 0, false},
-        {"and cancels back to it", 7, {In::click(2), In::click(colorSelector::kIdCancel)}, 0, true},
+        {"and cancels back to the index given", 7, {In::click(2), In::click(colorSelector::kIdCancel)}, 7, true},
+        {"a negative index starts on the first too", -1, {In::click(colorSelector::kIdCancel)}, -1, true},
     };
     for (const Case& c : cases) {
         ui::ScriptedDialogs dialogs{c.steps};
@@ -124,7 +125,7 @@ TEST(ColorSelector, AnswersTheChoiceAndWhetherItWasCancelled)
         ASSERT_EQ(dialogs.count(), 1u) << c.what;
         EXPECT_TRUE(dialogs.shown()[0].refused.empty()) << c.what;
         // The radio of the colour it started on is checked.
-        const int start = c.selected < 3 ? c.selected : 0;
+        const int start = c.selected >= 0 && c.selected < 3 ? c.selected : 0;
         for (const ui::Control& control : dialogs.shown()[0].controls) {
             if (control.kind == ui::ControlKind::RadioButton) {
                 EXPECT_EQ(control.checked, control.id == start) << c.what << " radio " << control.id;
