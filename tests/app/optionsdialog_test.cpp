@@ -1,5 +1,5 @@
-// The Options dialog as a model: what it shows of the working copy, what OK takes into it and
-// writes into the other settings files, what Cancel leaves, the clamps, the opponent and rider
+// The Options dialog as a model: what it shows of the working copy, what OK takes into it, the
+// other settings files written at each click of their boxes, what Cancel leaves, the clamps, the opponent and rider
 // slot rules, the rider profiles through the rider dialog, and "Check Comm Ports" finding the
 // simulated ergometer (build/tools/ergosim) on a mapped COM name.
 
@@ -114,7 +114,23 @@ TEST_F(OptionsTest, OpensOnTheWorkingCopy)
     EXPECT_TRUE(o->enabled(O::IDC_DISTANCE));
 }
 
-TEST_F(OptionsTest, OkTakesEveryControlAndWritesTheOtherSettings)
+TEST_F(OptionsTest, TheGroupsAndLabelsCarryTheDialogsTextsOnly)
+{
+    auto o = options();
+    Names groups, labels;
+    for (const ui::Control& c : o->controls()) {
+        if (c.kind == ui::ControlKind::GroupBox) {
+            groups.push_back(c.text);
+        } else if (c.kind == ui::ControlKind::Static) {
+            labels.push_back(c.text);
+        }
+    }
+    // Feet and Meters stand in a frame of their own with no caption.
+    EXPECT_EQ(groups, (Names{"Race Against", "Data Bar", "", "Course Profile", "", ""}));
+    EXPECT_EQ(labels, (Names{"Watts", "Seconds Delay", "AVG", "Peak", "Rider", "Comm Port"}));
+}
+
+TEST_F(OptionsTest, OkTakesEveryControlAndTheOtherSettingsHoldTheirBoxes)
 {
     ui::ScriptedDialogs dialogs{{
         In::click(O::IDC_ANOTHER), In::type(O::IDC_WATTS, "250"), In::type(O::IDC_DELAY, "9"),
@@ -151,7 +167,7 @@ TEST_F(OptionsTest, OkTakesEveryControlAndWritesTheOtherSettings)
     EXPECT_EQ(dir.read("df.ini"), "[options]\ndrag factor=true\n");
 }
 
-TEST_F(OptionsTest, CancelRestoresTheWorkingCopyAndWritesNothing)
+TEST_F(OptionsTest, CancelRestoresTheWorkingCopyAndKeepsTheSettingsWrittenAtOnce)
 {
     ui::ScriptedDialogs dialogs{{
         In::click(O::IDC_BAR_OFF), In::click(O::IDC_PACER_DELAY), In::type(O::IDC_WATTS, "999"),
@@ -161,20 +177,54 @@ TEST_F(OptionsTest, CancelRestoresTheWorkingCopyAndWritesNothing)
     }};
     dialogs.install();
     auto o = options();
-    // What opening writes (the defaults of missing keys) is what the files hold afterwards.
-    o->start();
-    const std::string pac = dir.read("pac.ini"), df = dir.read("df.ini"), prefsFile = dir.read("Data/Prefs.ini");
+    const std::string prefsFile = dir.read("Data/Prefs.ini");
     EXPECT_EQ(o->DoModal(), 0);
     EXPECT_TRUE(dialogs.shown()[0].refused.empty());
+    // The preferences' working copy and the units are as before.
     EXPECT_TRUE(o->m_Data.Bar);
     EXPECT_EQ(o->m_Data.Opponent, DisplayPrefs::OPPONENT_PACER);
     EXPECT_EQ(o->m_Data.pacer_watts, 200);
     EXPECT_EQ(o->m_Data.ports[0], 4);
     EXPECT_TRUE(g_metricUnits);
-    EXPECT_TRUE(g_autodetect);
-    EXPECT_EQ(dir.read("pac.ini"), pac);
-    EXPECT_EQ(dir.read("df.ini"), df);
     EXPECT_EQ(dir.read("Data/Prefs.ini"), prefsFile);
+    // The boxes of the other settings kept what their clicks wrote.
+    EXPECT_FALSE(g_autodetect);
+    EXPECT_EQ(dir.read("pac.ini"), "[options]\ntraining peaks=true\nprint report dialog=true\nreport logos=false\n"
+                                   "show rider info=false\n");
+    EXPECT_EQ(dir.read("df.ini"), "[options]\ndrag factor=true\n");
+}
+
+TEST_F(OptionsTest, EachBoxOfTheOtherSettingsWritesItsKeyWhenClicked)
+{
+    dir.write("pac.ini", "[options]\nprint report dialog=true\n");
+    const struct {
+        int id;
+        const char* file;
+        const char* key;
+    } boxes[] = {
+        {O::IDC_TRAINING_PEAKS, "pac.ini", "training peaks"}, {O::IDC_REPORT_LOGOS, "pac.ini", "report logos"},
+        {O::IDC_RIDER_INFO, "pac.ini", "show rider info"},    {O::IDC_DRAG_FACTOR, "df.ini", "drag factor"},
+        {O::IDC_REPORTS, "pac.ini", "print report dialog"},
+    };
+    auto o = options();
+    o->start();
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.key);
+        const bool before = o->checked(b.id);
+        ASSERT_TRUE(o->click(b.id));
+        EXPECT_EQ(setting(b.file, b.key), before ? "false" : "true");
+        ASSERT_TRUE(o->click(b.id));
+        EXPECT_EQ(setting(b.file, b.key), before ? "true" : "false");
+    }
+    // "Reports" off and on again: the two report boxes follow it.
+    ASSERT_TRUE(o->click(O::IDC_REPORTS));
+    EXPECT_FALSE(o->enabled(O::IDC_REPORT_LOGOS) || o->enabled(O::IDC_RIDER_INFO));
+    ASSERT_TRUE(o->click(O::IDC_REPORTS));
+    EXPECT_TRUE(o->enabled(O::IDC_REPORT_LOGOS) && o->enabled(O::IDC_RIDER_INFO));
+    ASSERT_TRUE(o->click(O::IDC_AUTODETECT));
+    EXPECT_FALSE(g_autodetect);
+    ASSERT_TRUE(o->click(O::IDC_AUTODETECT));
+    EXPECT_TRUE(g_autodetect);
 }
 
 TEST_F(OptionsTest, WattsAndDelayAreHeldToTheirRanges)

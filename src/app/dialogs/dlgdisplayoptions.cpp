@@ -138,7 +138,7 @@ DlgDisplayOptions::DlgDisplayOptions(const uint32_t* skinTones, int skinToneCoun
     add(ControlKind::CheckBox, IDC_GEARING, "Gearing", {92, 206, 50, 10});
 
     // Units
-    add(ControlKind::GroupBox, ui::kIdStatic, "Units", {7, 228, 160, 24});
+    add(ControlKind::GroupBox, ui::kIdStatic, "", {7, 228, 160, 24});
     add(ControlKind::RadioButton, IDC_FEET, "Feet", {14, 238, 40, 10}).group = kGroupUnits;
     add(ControlKind::RadioButton, IDC_METERS, "Meters", {60, 238, 50, 10}).group = kGroupUnits;
 
@@ -183,7 +183,6 @@ DlgDisplayOptions::DlgDisplayOptions(const uint32_t* skinTones, int skinToneCoun
     onClick(ui::kIdOk, [this] {
         ReadRiderSlot();
         ReadControls();
-        WriteOutsideSettings();
         end(ui::kEndOk);
     });
     onClick(IDC_BAR_OFF, [this] { EnableDataBarItems(!checked(IDC_BAR_OFF)); });
@@ -201,10 +200,17 @@ DlgDisplayOptions::DlgDisplayOptions(const uint32_t* skinTones, int skinToneCoun
     onClick(IDC_DELETE, [this] { DeleteRider(); });
     onClick(IDC_CHECK_PORTS, [this] { CheckPorts(); });
     onClick(IDC_SETUP_GEARS, [this] { SetupGears(); });
-    onClick(IDC_REPORTS, [this] {
-        setEnabled(IDC_REPORT_LOGOS, checked(IDC_REPORTS));
-        setEnabled(IDC_RIDER_INFO, checked(IDC_REPORTS));
-    });
+    // Settings kept outside the preferences take each click at once, whatever ends the dialog.
+    onClick(IDC_AUTODETECT, [this] { g_autodetect = checked(IDC_AUTODETECT); });
+    for (const OutsideKey& k : kOutside) {
+        onClick(k.id, [this, &k] {
+            Ini(k.file).SetBool("options", k.key, checked(k.id));
+            if (k.id == IDC_REPORTS) {
+                setEnabled(IDC_REPORT_LOGOS, checked(IDC_REPORTS));
+                setEnabled(IDC_RIDER_INFO, checked(IDC_REPORTS));
+            }
+        });
+    }
     onClick(IDC_SETUP_REPORT, [this] { SetupReport(); });
 }
 
@@ -294,14 +300,6 @@ void DlgDisplayOptions::ReadControls()
     m_Data.pacer_watts = std::clamp(number(IDC_WATTS).value_or(m_Data.pacer_watts), 1, 3000);
     m_Data.pacer_delay = std::clamp(number(IDC_DELAY).value_or(m_Data.pacer_delay), 1, 60);
     g_metricUnits = checked(IDC_METERS);
-}
-
-void DlgDisplayOptions::WriteOutsideSettings()
-{
-    g_autodetect = checked(IDC_AUTODETECT);
-    for (const OutsideKey& k : kOutside) {
-        Ini(k.file).SetBool("options", k.key, checked(k.id));
-    }
 }
 
 void DlgDisplayOptions::ClampEdit(int id, int minimum, int maximum)

@@ -10,8 +10,9 @@
 // (bike<n>.ini), "Setup report" the report set-up box.
 //
 // Settings kept outside the preferences (start-up autodetection, pac.ini's training peaks,
-// print report dialog, report logos and show rider info, df.ini's drag factor) are written only
-// when the dialog is confirmed; Cancel writes nothing.
+// print report dialog, report logos and show rider info, df.ini's drag factor) are written as soon
+// as their box is clicked and stay so when the dialog is cancelled; only the preferences' working
+// copy waits for OK.
 
 #include "app/dialogs/dialogbase.h"
 #include "app/displayprefs.h"
@@ -94,7 +95,6 @@ private:
     void ReadRiderSlot();
     void EnableDataBarItems(bool enable);
     void ReadControls();
-    void WriteOutsideSettings();
     void OpponentAlone();
     void OpponentAnother();
     void PreviousPerformance();
