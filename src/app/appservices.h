@@ -179,6 +179,8 @@ public:
     virtual bool SetNextState(AppState* state) = 0;
     // The course editor, which lives as long as the application.
     virtual AppState* Editor() = 0;
+    // The file name the editor's Save list offers next (its folder is dropped).
+    virtual void PresetSaveName(const char* name) = 0;
     // Makes a ride on the current course and queues it when it can run; false when no ride could
     // be made (nothing is queued then).
     virtual bool StartRace() = 0;

@@ -932,6 +932,7 @@ bool PACourse::ResetOrLeave()
     if (m_App.prefs.Prefs().Performance_Race) {
         g_courseHasPerformance = true;
         std::snprintf(session.m_CourseFile, sizeof session.m_CourseFile, "%s", ".\\rider performance\\lastperf.3dp");
+        m_App.states.PresetSaveName("lastperf.3dp");
     } else {
         std::snprintf(session.m_CourseFile, sizeof session.m_CourseFile, "%s", ".\\Courses\\lastcrs.3dc");
     }

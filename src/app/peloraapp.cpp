@@ -2,6 +2,7 @@
 
 #include "app/autodetect.h"
 #include "app/pacourse.h"
+#include "app/dialogs/dlgfilelist.h"
 #include "app/dialogs/geardialog.h"
 #include "app/intromedia.h"
 #include "app/pamovie.h"
@@ -710,6 +711,13 @@ bool PeloraApp::SetState(State* state)
 PeloraApp::State* PeloraApp::Editor()
 {
     return m_Editor.get();
+}
+
+void PeloraApp::PresetSaveName(const char* name)
+{
+    if (m_Editor) {
+        m_Editor->SaveDialog().SetFileName(name);
+    }
 }
 
 bool PeloraApp::StartRace()

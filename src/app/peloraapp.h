@@ -94,6 +94,7 @@ public:
     bool SetNextState(State* state) override;
     // The course editor, which lives as long as the application.
     State* Editor() override;
+    void PresetSaveName(const char* name) override;
     // A new ride (PACourse) on the course; queued when its Init holds (the course is a closed loop
     // or has a finish), or switched to at once from the empty state. The creator's reference is
     // released either way.

@@ -781,6 +781,44 @@ TEST_F(EditorTest, TheLastPerformanceRacesOnceOrSaysWhyNot)
     EXPECT_FALSE(app->Loop().quitRequested());
 }
 
+TEST_F(EditorTest, LeavingARaceAgainstTheLastPerformanceOffersItInTheSaveList)
+{
+    _Course made;
+    made.Tidy();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(made.AddLeg(0));
+    }
+    ASSERT_TRUE(made.AddFinish());
+    ASSERT_TRUE(made.Save(dir.file("Rider Performance/lastperf.3dp").c_str(), -1));
+    dir.write("Rider Performance/lastperf.3dp",
+              perffiles::withSections(dir.read("Rider Performance/lastperf.3dp"),
+                                      perffiles::perfSection(perffiles::sampleHeader(5), perffiles::samplePoints(5))));
+    ASSERT_TRUE(made.Save(dir.file("Rider Performance/other.3dp").c_str(), -1));
+    start("Performance_Race=ON\n");
+    dialogs.push({DialogInput::click(DlgFileList::IDC_PERFORMANCE), DialogInput::choose(DlgFileList::IDC_LIST, 0),
+                  DialogInput::click(ui::kIdOk)});
+    click(Id::IDC_LOAD);
+    ASSERT_STREQ(editor->LoadDialog().GetFileName(), "lastperf.3dp");
+    click(Id::IDC_RACE);
+    ASSERT_EQ(racesStarted(), 1);
+    run(200);
+    ASSERT_NE(dynamic_cast<PACourse*>(app->CurrentState()), nullptr);
+    // R before the start leaves the ride for the editor.
+    app->Services().input.m_KeyPressed = true;
+    app->Services().input.m_LastKey = 'R';
+    run(800);
+    ASSERT_EQ(app->CurrentState(), editor);
+    EXPECT_STREQ(editor->SaveDialog().GetFileName(), "lastperf.3dp");
+    dialogs.push({DialogInput::click(ui::kIdCancel)});
+    click(Id::IDC_SAVE);
+    const ui::ScriptedDialogs::Shown& save = dialogs.shown().back();
+    for (const ui::Control& c : save.controls) {
+        if (c.id == DlgFileListSave::IDC_NAME) {
+            EXPECT_EQ(c.text, "lastperf.3dp") << "the name the Save list offers";
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Keys and keypad
 

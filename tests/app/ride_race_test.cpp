@@ -229,13 +229,19 @@ TEST_F(RideRace, APauseOfTenSecondsShiftsTheStart)
 TEST_F(RideRace, TheResetKeyWhileCountingGoesBackToTheEditorWithTheLastFile)
 {
     const struct {
+        int key;
         bool performanceRace;
         const char* file;
-    } cases[] = {{false, ".\\Courses\\lastcrs.3dc"}, {true, ".\\rider performance\\lastperf.3dp"}};
+        const char* saveName; // what the editor's Save list offers then
+    } cases[] = {{'R', false, ".\\Courses\\lastcrs.3dc", "(as it was)"},
+                 {'R', true, ".\\rider performance\\lastperf.3dp", "lastperf.3dp"},
+                 {platform::window::vk::F1 + 2, true, ".\\rider performance\\lastperf.3dp", "lastperf.3dp"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.key);
         app.MakeEditor();
         app.next = nullptr;
+        app.presetSaveName = "(as it was)";
         app.prefs.Performance_Race = c.performanceRace;
         g_courseHasPerformance = false;
         PACourse& r = enter();
@@ -244,10 +250,11 @@ TEST_F(RideRace, TheResetKeyWhileCountingGoesBackToTheEditorWithTheLastFile)
         EXPECT_EQ(decoder->m_OnKeyDown, &PACourse::KeypadDown);
         r.StartCountdown();
         app.Run(r, 500);
-        app.PressKey('R');
+        app.PressKey(c.key);
         app.Tick(r);
         EXPECT_EQ(app.next, app.editor.get());
         EXPECT_STREQ(app.course.m_CourseFile, c.file);
+        EXPECT_EQ(app.presetSaveName, c.saveName);
         EXPECT_EQ(g_courseHasPerformance, c.performanceRace);
         EXPECT_EQ(decoder->m_KeyContext, nullptr) << "the handlebar keys are the ride's no more";
         EXPECT_EQ(decoder->m_OnKeyDown, nullptr);

@@ -205,6 +205,7 @@ public:
         return true;
     }
     AppState* Editor() override { return editor.get(); }
+    void PresetSaveName(const char* name) override { presetSaveName = name; }
     bool StartRace() override { return false; }
     // The program gets a course editor (a plain state).
     void MakeEditor() { editor.reset(new AppState(services)); }
@@ -235,6 +236,7 @@ public:
     int skipRenders = 0;
     DockedPanel* docked = nullptr;
     int nextStateCalls = 0;
+    std::string presetSaveName; // the last name given to the editor's Save list
     AppState* current = nullptr;
     AppState* next = nullptr;
     AppServices services{input, clock, switches, *this, *this, *this, *this, scene, course};
