@@ -153,7 +153,8 @@ TEST(EditorProgram, BuildsSavesAndRacesACourseFromTheToolbar)
 // Report?" answered yes from the handlebar (shift and key 1, which the editor and the ride let
 // pass, pressed all along), R twice (the race back at its start, then the editor). Back in the
 // editor the course is still the one built, and it holds the ride, which the Save list offers to
-// keep: saved under a new name, that performance is the same course with the ride's samples.
+// keep as "lastperf.3dp": saved under a new name, that performance is the same course with the
+// ride's samples.
 TEST(EditorProgram, RacesACourseBuiltHereToItsEndAndComesBackToIt)
 {
     TempDir dir;
@@ -181,9 +182,15 @@ TEST(EditorProgram, RacesACourseBuiltHereToItsEndAndComesBackToIt)
     script.text += testsupport::resetKeys(28000, 4, 1500);
     script.time = 35000;
     script.add("capture editor.png", 500);
-    // The Save list offers the ride's performance first (the course holds it now): saved so.
+    // The Save list offers the ride's performance first (the course holds it now), under the name
+    // the ride left it, "lastperf.3dp": that name selected whole (Ctrl+A, held long enough for a
+    // slow frame to see it) and typed over.
     script.add("click " + screen.onToolbar(Id::IDC_SAVE), 600);
     script.add("click " + screen.onDialog(save, DlgFileListSave::IDC_NAME), 300);
+    script.add("keydown 17", 300);
+    script.add("keydown A", 600);
+    script.add("keyup A", 300);
+    script.add("keyup 17", 300);
     script.add("type again", 300);
     script.add("click " + screen.onDialog(save, ui::kIdOk), 800);
     script.add("key Esc");
