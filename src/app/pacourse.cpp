@@ -605,12 +605,22 @@ void PACourse::EnterRunning()
 void PACourse::UpdatePaused()
 {
     m_App.trainers.UpdateTrainers(m_PausedTime, true);
-    m_Leader = &m_Slots[0];
-    if (m_RealCount > 1 && m_Slots[1].m_InUse) {
-        m_Leader = m_Slots[0].m_Distance > m_Slots[1].m_Distance ? &m_Slots[0] : &m_Slots[1];
-    }
     m_ActiveCount = ActiveRiderCount();
+    ChooseLeader();
     HandleKeys();
+}
+
+void PACourse::ChooseLeader()
+{
+    // The same choice on a paused tick as on a running one, from where the pause froze the
+    // riders: the lead shown stays in the row of the rider in front, whatever rides beside the
+    // trainer (a second trainer, a pacer, a replay).
+    m_Leader = m_Follower = &m_Slots[0];
+    if (m_ActiveCount == 2 && m_Slots[1].m_Distance > m_Slots[0].m_Distance) {
+        m_Leader = &m_Slots[1];
+    } else if (m_ActiveCount == 2 && m_Slots[0].m_Distance > m_Slots[1].m_Distance) {
+        m_Follower = &m_Slots[1];
+    }
 }
 
 void PACourse::UpdateSlot(int index, uint32_t t)
@@ -713,13 +723,7 @@ int PACourse::update()
         return 0;
     }
 
-    if (m_ActiveCount == 2 && m_Slots[1].m_Distance > m_Slots[0].m_Distance) {
-        m_Leader = &m_Slots[1];
-        m_Follower = &m_Slots[0];
-    } else if (m_ActiveCount == 2 && m_Slots[0].m_Distance > m_Slots[1].m_Distance) {
-        m_Leader = &m_Slots[0];
-        m_Follower = &m_Slots[1];
-    }
+    ChooseLeader();
     RidePlacement::Tick tick{m_RaceState, m_App.clock.m_FrameMs, m_WindOn, m_CrsGradeMode, g_drafting};
     m_Place.UpdateLanesAndDraft(m_Slots, *m_Leader, *m_Follower, tick);
 

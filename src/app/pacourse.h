@@ -307,6 +307,9 @@ private:
     bool SetupOpponent();
     void EnterRunning();
     void UpdatePaused();
+    // Leader and follower: with two riders the one further along leads; level riders and a lone
+    // rider give slot 0 for both.
+    void ChooseLeader();
     // Step 5 of the tick for one slot.
     void UpdateSlot(int index, uint32_t raceTime);
     void PauseSources(bool pause);

@@ -534,7 +534,7 @@ long PeloraApp::msgproc(const Message& message)
         return 0;
     }
     case MessageType::RenderTick: {
-        if (m_Active && m_Ready && OnRenderTick() < 0) {
+        if (m_Active && m_Ready && OnRenderTick(message.tickCount) < 0) {
             closeMainWindow();
         }
         return 0;
@@ -635,7 +635,7 @@ long PeloraApp::FrameMove()
     return 0;
 }
 
-long PeloraApp::OnRenderTick()
+long PeloraApp::OnRenderTick(uint32_t dueCount)
 {
     // Without a rendering context there is nothing to draw into or present.
     if (m_Quitting || !m_Device) {
@@ -645,12 +645,17 @@ long PeloraApp::OnRenderTick()
         --m_SkipRenders;
         return 0;
     }
-    uint32_t count = m_Scheduler.timerCount();
     if (!m_Switches.m_Unthrottled) {
-        if (uint32_t(count - uint32_t(m_LastRenderCount)) < 30) {
+        // Frames are kept 30 counts apart by the counts their ticks fell due on, not by when the
+        // loop got round to them: a tick handled a few counts late (behind a frame tick of the
+        // same count, say) must not make the next one, handled on time, look too early. A tick
+        // that waited until a later one fell due gives way to it.
+        const uint32_t now = m_Scheduler.timerCount();
+        const uint32_t due = dueCount != 0 ? dueCount : now;
+        if (uint32_t(now - due) >= 30 || uint32_t(due - uint32_t(m_LastRenderCount)) < 30) {
             return 0;
         }
-        m_LastRenderCount = int32_t(count);
+        m_LastRenderCount = int32_t(due);
     }
     long hr = Render();
     if (hr != 0) {

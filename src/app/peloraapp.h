@@ -124,7 +124,8 @@ public:
     bool PumpMessages() override;
 
     long OnFrameTick();
-    long OnRenderTick();
+    // dueCount: the timer count the render tick fell due on (0: not known, the present count).
+    long OnRenderTick(uint32_t dueCount = 0);
     // The draw area is the client area less the margins: the docked panel's at the right edge.
     void LayoutWindows() override;
     void DockPanel(DockedPanel* panel) override;

@@ -347,6 +347,38 @@ TEST_F(AppTest, TheRenderGateKeepsDrawing30CountsApartUnlessUnthrottled)
     EXPECT_EQ(a->renders, before + 4);
 }
 
+// The loop often looks at the clock a little after a render tick fell due (a frame tick on the
+// same count handled first, a wait that wakes late). Such a tick still draws the frame of its
+// own count, and the next one, handled on time 30 counts later, draws too. Ticks that waited so
+// long that a later one is already queued give way to it: frames are not drawn in a burst.
+TEST_F(AppTest, ARenderTickHandledLateDoesNotCostTheNextFrame)
+{
+    start();
+    TestState* a = switchTo("A");
+    run(119);
+    int before = a->renders;
+    clock.advance(2); // the ticks of count 120 are handled on count 121
+    app->ProcessMessages();
+    EXPECT_EQ(a->renders, before + 1);
+    run(29); // count 150, handled on time
+    EXPECT_EQ(a->renders, before + 2) << "the frame after the late one is drawn";
+    run(30);
+    EXPECT_EQ(a->renders, before + 3);
+    // A tick handled 29 counts late still draws, and so does the next one.
+    clock.advance(59);
+    app->ProcessMessages(); // count 239: the tick of 210
+    EXPECT_EQ(a->renders, before + 4);
+    run(1); // count 240
+    EXPECT_EQ(a->renders, before + 5);
+
+    // Stalled for 95 counts: the ticks of 270, 300 and 330 wait together; one frame is drawn.
+    clock.advance(95);
+    app->ProcessMessages();
+    EXPECT_EQ(a->renders, before + 6);
+    run(30); // count 365: the tick of 360, on time
+    EXPECT_EQ(a->renders, before + 7);
+}
+
 TEST_F(AppTest, TheFirstRenderTickAfterEverySwitchDrawsNothing)
 {
     start();

@@ -140,6 +140,66 @@ TEST_F(RideRace, TwoRidersTheLeadAndTheMarginAtTheFirstFinish)
     EXPECT_TRUE(r.BarValues(0).showLead) << "the winner's row";
 }
 
+// A pause freezes the riders where they are: the lead stays in the row of the rider in front,
+// whatever rides beside the trainer (a second trainer, a pacer, a simulated rider), and with the
+// same figure as on the last tick before the pause.
+TEST_F(RideRace, WhilePausedTheLeadStaysWithTheRiderInFront)
+{
+    struct Case {
+        const char* what;
+        int32_t opponent;
+        bool secondTrainer;             // else a simulated rider, or the pacer
+        float firstSpeed, secondSpeed; // m/s; the pacer rides at 250 W
+        int leader;
+    };
+    const Case cases[] = {
+        {"a pacer ahead of the trainer", DisplayPrefs::OPPONENT_PACER, false, 3.0f, 0.0f, 1},
+        {"a simulated rider ahead of the trainer", DisplayPrefs::OPPONENT_ANOTHER, false, 6.0f, 9.0f, 1},
+        {"two trainers, the first ahead", DisplayPrefs::OPPONENT_ANOTHER, true, 9.0f, 6.0f, 0},
+        {"two trainers, the second ahead", DisplayPrefs::OPPONENT_ANOTHER, true, 6.0f, 9.0f, 1},
+        {"two trainers level", DisplayPrefs::OPPONENT_ANOTHER, true, 8.0f, 8.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SteadyRider trainer(c.firstSpeed, true);
+        SteadyRider other(c.secondSpeed, c.secondTrainer);
+        app.trainers[0] = &trainer;
+        app.trainers[1] = c.opponent == DisplayPrefs::OPPONENT_ANOTHER ? &other : nullptr;
+        app.prefs.Opponent = c.opponent;
+        app.prefs.pacer_watts = 250;
+        PACourse& r = enter();
+        ASSERT_TRUE(slot(1).m_InUse);
+        startRace();
+        app.Run(r, 20000);
+        ASSERT_EQ(r.m_RaceState, RACE_RUNNING);
+        const RiderSlot& front = slot(c.leader);
+        const RiderSlot& behind = slot(1 - c.leader);
+        if (c.firstSpeed == c.secondSpeed) {
+            ASSERT_FLOAT_EQ(front.m_Distance, behind.m_Distance) << "level: the first row, as while riding";
+        } else {
+            ASSERT_GT(front.m_Distance, behind.m_Distance + 30.0f) << "the race set up as meant";
+        }
+        ASSERT_EQ(r.m_Leader, &front);
+        const float lead = r.m_Lead;
+        EXPECT_NEAR(lead, (front.m_Distance - behind.m_Distance) / 1000.0f, 1e-3f);
+
+        r.Pause();
+        for (int tick = 0; tick < 30; ++tick) {
+            app.Tick(r);
+            ASSERT_EQ(r.m_RaceState, RACE_PAUSED);
+            ASSERT_EQ(r.m_Leader, &front) << "paused tick " << tick;
+        }
+        EXPECT_TRUE(r.BarValues(c.leader).showLead) << "the lead in the row of the rider in front";
+        EXPECT_FALSE(r.BarValues(1 - c.leader).showLead) << "and not in the row of the rider behind";
+        EXPECT_FLOAT_EQ(r.BarValues(c.leader).lead, lead) << "the figure of the last tick before the pause";
+
+        r.Resume();
+        app.Tick(r);
+        EXPECT_EQ(r.m_Leader, &front) << "and after the pause";
+        ride.reset();
+    }
+}
+
 TEST_F(RideRace, LapsOfALoopAreTimedUnderTheLapJustCompleted)
 {
     ridetest::buildLoop(course(), 200.0f, 3);

@@ -208,6 +208,20 @@ TEST_F(LoopTest, PostedMessagesAndTicksArriveInOrder)
     Recorder r;
     loop.pumpWaiting(r);
     EXPECT_EQ(r.types(), "cFFFR");
+    // Each tick carries the count it fell due on, however late the loop looked at the clock.
+    std::vector<uint32_t> counts;
+    for (const Message& m : r.seen) {
+        counts.push_back(m.tickCount);
+    }
+    EXPECT_EQ(counts, (std::vector<uint32_t>{0, 10, 20, 30, 30}));
+    clock.advance(25);
+    loop.pumpWaiting(r);
+    loop.post(Message::of(MessageType::RenderTick));
+    loop.pumpWaiting(r);
+    ASSERT_EQ(r.types(), "cFFFRFFR");
+    EXPECT_EQ(r.seen[5].tickCount, 40u);
+    EXPECT_EQ(r.seen[6].tickCount, 50u);
+    EXPECT_EQ(r.seen[7].tickCount, 0u) << "posted by hand";
 }
 
 TEST_F(LoopTest, ANestedLoopInsideAFrameTickDefersFrameTicksButRendersGoOn)

@@ -4,6 +4,7 @@
 // itself. Positions are given twice: in pixels of the draw area (the part of the window the
 // program draws into) and in the 640x480 units of the program's virtual screen.
 
+#include <cstdint>
 #include <string>
 
 namespace platform::window {
@@ -49,6 +50,9 @@ struct Message {
     SizeKind sizeKind = SizeKind::Restored;
     int width = 0;
     int height = 0;
+    // FrameTick, RenderTick: the scheduler's timer count the tick fell due on; the loop may
+    // hand it over some counts later. 0 for a tick that did not come from the scheduler.
+    uint32_t tickCount = 0;
 
     static Message of(MessageType type)
     {

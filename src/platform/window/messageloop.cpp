@@ -71,7 +71,8 @@ void MessageLoop::collect()
         m_queue.push_back(up);
     }
     m_ticks.clear();
-    m_scheduler.advance(m_ticks);
+    m_tickCounts.clear();
+    m_scheduler.advance(m_ticks, &m_tickCounts);
     // The playback's input goes before the ticks that fall due with it, as input would.
     if (m_playback) {
         std::vector<Message> played;
@@ -83,8 +84,10 @@ void MessageLoop::collect()
             m_queue.push_back(std::move(m));
         }
     }
-    for (Tick tick : m_ticks) {
-        m_queue.push_back(Message::of(tick == Tick::Frame ? MessageType::FrameTick : MessageType::RenderTick));
+    for (size_t i = 0; i < m_ticks.size(); ++i) {
+        Message tick = Message::of(m_ticks[i] == Tick::Frame ? MessageType::FrameTick : MessageType::RenderTick);
+        tick.tickCount = m_tickCounts[i];
+        m_queue.push_back(std::move(tick));
     }
 }
 

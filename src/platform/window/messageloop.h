@@ -78,6 +78,7 @@ private:
     InputPlayback* m_playback = nullptr;
     std::deque<Message> m_queue;
     std::vector<Tick> m_ticks;
+    std::vector<uint32_t> m_tickCounts;
     bool m_quit = false;
     int m_quitCode = 0;
 };

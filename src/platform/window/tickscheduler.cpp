@@ -16,7 +16,7 @@ void TickScheduler::stop()
     m_running = false;
 }
 
-void TickScheduler::advance(std::vector<Tick>& posted)
+void TickScheduler::advance(std::vector<Tick>& posted, std::vector<uint32_t>* counts)
 {
     if (!m_running) {
         return;
@@ -38,6 +38,9 @@ void TickScheduler::advance(std::vector<Tick>& posted)
         } else {
             ++m_frameTicksPosted;
             posted.push_back(Tick::Frame);
+            if (counts) {
+                counts->push_back(count);
+            }
         }
         if (count % kRenderPeriod == 0) {
             if (m_inRenderTick) {
@@ -45,6 +48,9 @@ void TickScheduler::advance(std::vector<Tick>& posted)
             } else {
                 ++m_renderTicksPosted;
                 posted.push_back(Tick::Render);
+                if (counts) {
+                    counts->push_back(count);
+                }
             }
         }
     }

@@ -31,8 +31,8 @@ public:
     bool running() const { return m_running; }
 
     // Counts the milliseconds that passed since the last call and appends the ticks posted on
-    // them, in order.
-    void advance(std::vector<Tick>& posted);
+    // them, in order; with `counts`, the count each of them fell due on beside it.
+    void advance(std::vector<Tick>& posted, std::vector<uint32_t>* counts = nullptr);
     // Milliseconds until the next count that may post a tick (0 when one is due now); a large
     // value when the timer is stopped.
     uint32_t msUntilNextTick() const;
