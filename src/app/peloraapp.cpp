@@ -21,6 +21,7 @@
 #include "platform/gfx/png.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
+#include "platform/sys/oserror.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/imgui/dialogview.h"
 #include "platform/ui/imgui/imguihost.h"
@@ -108,9 +109,10 @@ PeloraApp::PeloraApp(char** args)
         m_CursorTex.reset(loadSharedTexture(m_Scene, kCursorTexture, 1, 0));
         m_Margins = {};
 
-        loadLandscapes();
+        const std::string damaged = loadLandscapes();
         if (m_Landscapes.empty()) {
-            ui::messageBox("Couldn't load landscape", "Error", ui::Buttons::Ok, ui::Icon::Warning);
+            // Name the previews that are there but could not be read, so the rider knows what to mend.
+            ui::messageBox("Couldn't load landscape" + damaged, "Error", ui::Buttons::Ok, ui::Icon::Warning);
             m_Log->log(10, 0, false, "couldn't load landscape\n");
             throw long(1);
         }
@@ -275,7 +277,7 @@ void PeloraApp::teardown()
     m_Log.reset();
 }
 
-void PeloraApp::loadLandscapes()
+std::string PeloraApp::loadLandscapes()
 {
     std::string data = sys::resolvePath(".\\Data");
     if (!sys::isDirectory(data)) {
@@ -285,13 +287,28 @@ void PeloraApp::loadLandscapes()
         m_Log->log(10, 0, false, "error = %s\n", err.GetText() ? err.GetText() : "\n");
         throw kEFail;
     }
+    std::string damaged;
     for (const std::string& folder : sys::listFolders(data)) {
-        std::string contents;
-        if (!sys::readFile(sys::resolvePath(".\\Data\\" + folder + "\\Race.bmp"), contents)) {
+        const std::string path = sys::resolvePath(".\\Data\\" + folder + "\\Race.bmp");
+        if (sys::canonicalPath(path).empty() || sys::isDirectory(path)) {
             continue; // not a landscape
         }
-        auto image = platform::gfx::decodeBmp({reinterpret_cast<const uint8_t*>(contents.data()), contents.size()});
+        std::string contents, why;
+        std::optional<platform::gfx::Image> image;
+        if (!sys::readFile(path, contents)) {
+            const int code = sys::lastErrorCode();
+            why = code != 0 ? sys::errorText(code) : std::string("it cannot be read");
+        } else {
+            image = platform::gfx::decodeBmp({reinterpret_cast<const uint8_t*>(contents.data()), contents.size()},
+                                             &why);
+            if (!image && why.empty()) {
+                why = "not a picture the program reads";
+            }
+        }
         if (!image) {
+            // A damaged preview hides its landscape; said once, here, with the file and why.
+            m_Log->log(10, 0, false, "landscape preview %s: %s\n", path.c_str(), why.c_str());
+            damaged += "\n" + path + ": " + why;
             continue;
         }
         LandscapeEntry entry;
@@ -299,6 +316,7 @@ void PeloraApp::loadLandscapes()
         entry.preview = std::make_shared<platform::gfx::Image>(std::move(*image));
         m_Landscapes.push_back(std::move(entry));
     }
+    return damaged;
 }
 
 long PeloraApp::OneTimeSceneInit()

@@ -266,6 +266,38 @@ TEST_F(AppTest, ALandscapeFolderWithoutItsPreviewDoesNotCount)
     EXPECT_NE(paLog().find("couldn't load landscape\n"), std::string::npos);
 }
 
+// A preview that is there but cannot be read: the box and the log name the file and why, so the
+// rider knows what to mend.
+TEST_F(AppTest, ADamagedLandscapePreviewIsNamedWithItsReason)
+{
+    dir.write("Data/standard/Race.bmp", "BM this is no bitmap");
+    try {
+        start();
+        FAIL() << "constructed without a landscape";
+    } catch (long code) {
+        EXPECT_EQ(code, 1);
+    }
+    ASSERT_EQ(boxes.count(), 1u);
+    const std::string text = boxes.shown()[0].text;
+    EXPECT_EQ(text.rfind("Couldn't load landscape", 0), 0u) << text;
+    const std::string path = dir.file("Data/standard/Race.bmp");
+    EXPECT_NE(text.find(path + ": "), std::string::npos) << text;
+    EXPECT_GT(text.size(), text.find(path + ": ") + path.size() + 3) << "with its reason: " << text;
+    EXPECT_NE(paLog().find(path), std::string::npos) << paLog();
+}
+
+TEST_F(AppTest, ADamagedLandscapeBesideAGoodOneIsLoggedAndSkipped)
+{
+    dir.write("Data/broken/Race.bmp", std::string(10, '\0'));
+    start();
+    ASSERT_EQ(app->Landscapes().size(), 1u);
+    EXPECT_STREQ(app->Landscapes()[0].name, "standard");
+    EXPECT_EQ(boxes.count(), 0u);
+    const std::string log = paLog();
+    const std::string path = dir.file("Data/broken/Race.bmp");
+    EXPECT_NE(log.find("landscape preview " + path + ": "), std::string::npos) << log;
+}
+
 TEST_F(AppTest, WithoutADataFolderTheApplicationFails)
 {
     std::filesystem::remove_all(dir.file("Data"));
