@@ -151,6 +151,13 @@ float _Course::ProfileHeightAt(float distance)
 
 void _Course::BuildScenery()
 {
+    // A sign model whose file failed is tried once more with each new scenery (and not on every
+    // frame between).
+    for (Model* model : {m_Billboard.get(), m_Banner.get()}) {
+        if (model) {
+            model->Retry();
+        }
+    }
     RebuildLegs();
     BuildTerrainGrid(50.0f);
     RebuildLegs();
