@@ -92,6 +92,12 @@ PeloraApp::PeloraApp(char** args)
         g_riderPrefs = &m_RiderPrefs;
 
         LoadDisplayPrefs();
+        // A damaged preferences file reads as defaults; said once, here, so the rider can tell
+        // why the settings are gone.
+        if (const std::string damage = prefsFileDamage(); !damage.empty()) {
+            m_Log->log(10, 0, true, "preferences %s: %s; the defaults stand in for what it cannot give\n",
+                       sys::resolvePath(g_prefsPath).c_str(), damage.c_str());
+        }
         if (m_FullScreen) {
             m_Switches.m_FullScreenWish = true;
         }

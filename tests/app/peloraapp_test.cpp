@@ -298,6 +298,44 @@ TEST_F(AppTest, ADamagedLandscapeBesideAGoodOneIsLoggedAndSkipped)
     EXPECT_NE(log.find("landscape preview " + path + ": "), std::string::npos) << log;
 }
 
+// A damaged preferences file reads as defaults; the start-up says so once in pa.log, naming the
+// file and its first line it cannot use. A sound file or none says nothing.
+TEST_F(AppTest, ADamagedPreferencesFileIsSaidOnce)
+{
+    struct Case {
+        const char* name;
+        std::string text; // empty: no file
+        const char* says; // empty: nothing
+    };
+    const Case cases[] = {
+        {"not text", "[Display]\nfullscreen=OFF\n" + std::string("\x01\x7f\0garbage\n", 11), "line 3 is not text"},
+        {"no key lines", "PK zipped\nmore of it\n", "line 1 is neither a [section] nor a key=value line (2 lines in all)"},
+        {"a key outside any section", "fullscreen=OFF\n[Display]\n", "line 1 holds a key outside any section"},
+        {"sound", "; mine\n[Display]\nfullscreen=OFF\n\n# a comment\n[R:Anna]\nweight = 61\n", ""},
+        {"none", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::sys::removeFile(dir.file("Data/Prefs.ini"));
+        platform::sys::removeFile(dir.file("pa.log"));
+        if (!c.text.empty()) {
+            dir.write("Data/Prefs.ini", c.text);
+        }
+        start();
+        app.reset();
+        const std::string log = paLog();
+        const std::string line = "preferences " + dir.file("Data/Prefs.ini") + ": ";
+        if (*c.says == '\0') {
+            EXPECT_EQ(log.find("preferences "), std::string::npos) << log;
+            continue;
+        }
+        const size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.substr(at + line.size(), std::string(c.says).size()), c.says) << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "said once: " << log;
+    }
+}
+
 TEST_F(AppTest, WithoutADataFolderTheApplicationFails)
 {
     std::filesystem::remove_all(dir.file("Data"));
