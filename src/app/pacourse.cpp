@@ -134,6 +134,11 @@ PACourse::PACourse(AppServices& app)
         m_MetresLeft = int(m_Script.m_MetresEvents.size());
         m_Log->log(10, 0, true, "script \"%s\": %d seconds events, %d metres events\n", m_Options.scriptName.c_str(),
                    m_SecondsLeft, m_MetresLeft);
+        // Said once, when the ride reads the script: a damaged script is no longer dropped unseen.
+        for (const std::string& problem : m_Script.m_Problems) {
+            const char* between = problem.rfind("line ", 0) == 0 ? ", " : " ";
+            m_Log->log(10, 0, true, "script \"%s\"%s%s\n", m_Options.scriptName.c_str(), between, problem.c_str());
+        }
     }
 
     m_Course.SetLog(m_Log.get());

@@ -5,6 +5,7 @@
 #include "foundation/mathutil.h"
 #include "platform/gfx/matrix.h"
 #include "platform/gfx/matrixstack.h"
+#include "platform/ui/messagebox.h"
 #include "scene/d3dbase.h"
 #include "scene/hqfont.h"
 #include "scene/model.h"
@@ -150,7 +151,13 @@ void PATitle::RideLastCourse()
         return;
     }
     std::snprintf(m_App.course.m_CourseFile, sizeof m_App.course.m_CourseFile, "%s", file->c_str());
-    course->Load(m_App.course.m_CourseFile);
+    if (!course->Load(m_App.course.m_CourseFile)) {
+        // A file that cannot be read is said as such, with its reason; riding what little was
+        // read would only end in "Course Length is 0".
+        platform::ui::messageBox(course->Message(), "Error", platform::ui::Buttons::Ok, platform::ui::Icon::Error);
+        GoToEditor();
+        return;
+    }
     if (!course->IsComplete()) {
         course->AddFinish();
     }

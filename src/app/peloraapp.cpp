@@ -22,6 +22,7 @@
 #include "platform/gfx/png.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
+#include "platform/sys/oserror.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/imgui/dialogview.h"
 #include "platform/ui/imgui/imguihost.h"
@@ -92,6 +93,12 @@ PeloraApp::PeloraApp(char** args)
         g_riderPrefs = &m_RiderPrefs;
 
         LoadDisplayPrefs();
+        // A damaged preferences file reads as defaults; said once, here, so the rider can tell
+        // why the settings are gone.
+        if (const std::string damage = prefsFileDamage(); !damage.empty()) {
+            m_Log->log(10, 0, true, "preferences %s: %s; the defaults stand in for what it cannot give\n",
+                       sys::resolvePath(g_prefsPath).c_str(), damage.c_str());
+        }
         if (m_FullScreen) {
             m_Switches.m_FullScreenWish = true;
         }
@@ -109,9 +116,10 @@ PeloraApp::PeloraApp(char** args)
         m_CursorTex.reset(loadSharedTexture(m_Scene, kCursorTexture, 1, 0));
         m_Margins = {};
 
-        loadLandscapes();
+        const std::string damaged = loadLandscapes();
         if (m_Landscapes.empty()) {
-            ui::messageBox("Couldn't load landscape", "Error", ui::Buttons::Ok, ui::Icon::Warning);
+            // Name the previews that are there but could not be read, so the rider knows what to mend.
+            ui::messageBox("Couldn't load landscape" + damaged, "Error", ui::Buttons::Ok, ui::Icon::Warning);
             m_Log->log(10, 0, false, "couldn't load landscape\n");
             throw long(1);
         }
@@ -276,7 +284,7 @@ void PeloraApp::teardown()
     m_Log.reset();
 }
 
-void PeloraApp::loadLandscapes()
+std::string PeloraApp::loadLandscapes()
 {
     std::string data = sys::resolvePath(".\\Data");
     if (!sys::isDirectory(data)) {
@@ -286,13 +294,28 @@ void PeloraApp::loadLandscapes()
         m_Log->log(10, 0, false, "error = %s\n", err.GetText() ? err.GetText() : "\n");
         throw kEFail;
     }
+    std::string damaged;
     for (const std::string& folder : sys::listFolders(data)) {
-        std::string contents;
-        if (!sys::readFile(sys::resolvePath(".\\Data\\" + folder + "\\Race.bmp"), contents)) {
+        const std::string path = sys::resolvePath(".\\Data\\" + folder + "\\Race.bmp");
+        if (sys::canonicalPath(path).empty() || sys::isDirectory(path)) {
             continue; // not a landscape
         }
-        auto image = platform::gfx::decodeBmp({reinterpret_cast<const uint8_t*>(contents.data()), contents.size()});
+        std::string contents, why;
+        std::optional<platform::gfx::Image> image;
+        if (!sys::readFile(path, contents)) {
+            const int code = sys::lastErrorCode();
+            why = code != 0 ? sys::errorText(code) : std::string("it cannot be read");
+        } else {
+            image = platform::gfx::decodeBmp({reinterpret_cast<const uint8_t*>(contents.data()), contents.size()},
+                                             &why);
+            if (!image && why.empty()) {
+                why = "not a picture the program reads";
+            }
+        }
         if (!image) {
+            // A damaged preview hides its landscape; said once, here, with the file and why.
+            m_Log->log(10, 0, false, "landscape preview %s: %s\n", path.c_str(), why.c_str());
+            damaged += "\n" + path + ": " + why;
             continue;
         }
         LandscapeEntry entry;
@@ -300,6 +323,7 @@ void PeloraApp::loadLandscapes()
         entry.preview = std::make_shared<platform::gfx::Image>(std::move(*image));
         m_Landscapes.push_back(std::move(entry));
     }
+    return damaged;
 }
 
 long PeloraApp::OneTimeSceneInit()

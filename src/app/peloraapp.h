@@ -201,7 +201,9 @@ private:
     // the message was taken.
     bool filterMessage(platform::window::Message& message);
     void closeMainWindow();
-    void loadLandscapes();
+    // Lists the landscapes (folders of Data with a readable Race.bmp); gives a line
+    // "\n<path>: <why>" for each preview that is there but cannot be read.
+    std::string loadLandscapes();
     long present();
     // Where the device shows its frames: the draw area, with the docked panel drawn beside it.
     void applyPresentTarget();

@@ -10,6 +10,7 @@
 #include "platform/sys/oserror.h"
 #include "ride/riderdata.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -119,7 +120,7 @@ std::string titleTable(const ReportInput& in)
     const std::tm& t = in.when;
     std::string out = table(0);
     out += "<tr>";
-    if (in.options.logos)
+    if (in.options.logos && !in.options.upperLeftLogo.empty())
         out += "<td>" + image(in.options.upperLeftLogo, "left", " width=\"200\" height=\"90\"") + "</td>";
     out += "<td><font face=\"Verdana\"><b>PERFORMANCE REPORT<br>" + htmlEscape(in.options.title) + "</b></font><br>";
     out += font(formatString("Date/Time: %d-%d-%d %d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
@@ -169,7 +170,9 @@ std::string courseTables(const ReportInput& in)
         laps = "Laps: 0";
         lapLength = m ? "Lap Length: 0.0 meters" : "Lap Length: 0.0 feet";
     }
-    out += row({cell(228, c.unitsFlag ? "Units: Metric" : "Units: English"), cell(173, laps), cell(0, lapLength)});
+    // The word names the units of the figures on the page (the display units), so a reader of
+    // kilometres is never told they are miles.
+    out += row({cell(228, m ? "Units: Metric" : "Units: English"), cell(173, laps), cell(0, lapLength)});
     out += kTableEnd;
 
     out += table(0);
@@ -243,14 +246,30 @@ std::string statisticsTable(const ReportInput& in, const RideSummary& s)
     return out;
 }
 
+// The lower logos; an empty name leaves its image out, and without either there is no table.
 std::string logosTable(const ReportInput& in)
 {
+    const std::string& left = in.options.lowerLeftLogo;
+    const std::string& right = in.options.lowerRightLogo;
+    if (left.empty() && right.empty())
+        return {};
     std::string out = "<br>\n";
     out += table(0, " cellpadding=\"0\"");
-    out += "<tr><td>" + image(in.options.lowerLeftLogo, "left") + "</td><td>" +
-           image(in.options.lowerRightLogo, "right") + "</td></tr>\n";
+    out += "<tr><td>" + (left.empty() ? std::string("&nbsp;") : image(left, "left")) + "</td><td>" +
+           (right.empty() ? std::string("&nbsp;") : image(right, "right")) + "</td></tr>\n";
     out += kTableEnd;
     return out;
+}
+
+// Whether a logo the page links is there to be shown: a file name is looked for beside the
+// report (the page links it relative to its own folder); an address of the web is taken as it is.
+bool logoPresent(const std::string& name, const std::string& reportFolder)
+{
+    if (name.find("://") != std::string::npos)
+        return true;
+    std::string spelled = name;
+    std::replace(spelled.begin(), spelled.end(), '\\', '/');
+    return sys::fileExists(spelled.front() == '/' ? spelled : sys::joinPath(reportFolder, spelled));
 }
 
 std::string timeName(std::string_view rider, const std::string& course, const std::tm& t, const char* extension)
@@ -308,7 +327,6 @@ ReportCourse ReportCourse::Of(const _Course& course)
     c.lapLength = course.GetLength();
     c.laps = course.GetLaps();
     c.closed = course.IsClosed();
-    c.unitsFlag = course.MetricDump();
     const CourseStats& s = course.Stats();
     c.minGrade = s.minGrade;
     c.avgGrade = s.meanGrade;
@@ -450,7 +468,16 @@ ReportFile writeReport(const ReportInput& in, Logger* log)
     result.path = sys::resolvePath(reportPath(in.rider.name, in.course.name, in.when));
     trace(log, formatString("         fname = %s\n", result.path.c_str()));
 
-    const sys::AtomicWrite written = sys::replaceFileAtomic(result.path, reportHtml(in));
+    // A logo that is not there would be a broken picture on the page: it is left out.
+    ReportInput page = in;
+    const std::string folder = result.path.substr(0, result.path.find_last_of('/') + 1);
+    for (std::string* logo : {&page.options.upperLeftLogo, &page.options.lowerLeftLogo, &page.options.lowerRightLogo}) {
+        if (!logo->empty() && !logoPresent(*logo, folder)) {
+            trace(log, formatString("         no logo %s\n", logo->c_str()));
+            logo->clear();
+        }
+    }
+    const sys::AtomicWrite written = sys::replaceFileAtomic(result.path, reportHtml(page));
     const int code = sys::lastErrorCode();
     if (written != sys::AtomicWrite::Done) {
         trace(log, formatString("         can't open %s\n", result.path.c_str()));

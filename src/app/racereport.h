@@ -44,7 +44,7 @@ struct ReportOptions {
 
     bool printReportDialog = false; // "print report dialog": ask "Save Report?" and write reports
     bool showRiderInfo = true;      // "show rider info": the rider's data section
-    bool logos = true;              // "report logos": the three logo images
+    bool logos = true;              // "report logos": the three logo images (an empty name: none)
     std::string title = "Race Report";
     std::string upperLeftLogo = "tourlogosmall.jpg";
     std::string lowerLeftLogo = "aboutyou.jpg";
@@ -76,7 +76,6 @@ struct ReportCourse {
     float lapLength = 0.0f;    // metres
     int laps = 1;              // laps ridden (1 on an open course)
     bool closed = false;       // a closed loop
-    bool unitsFlag = false;    // the course's own units flag: "Metric" when set, else "English"
     float minGrade = 0.0f, avgGrade = 0.0f, maxGrade = 0.0f; // percent
     float minWind = 0.0f, avgWind = 0.0f, maxWind = 0.0f;    // km/h
     float climb = 0.0f;                                      // metres
@@ -91,7 +90,8 @@ struct ReportInput {
     ReportRider rider;
     RideSummary summary{};  // the decoder's summary as made; the report cleans a copy
     ReportCourse course;
-    bool metric = true;     // the display units: weight, distances, speeds, wind and climbing
+    bool metric = true;     // the display units: weight, distances, speeds, wind, climbing and the
+                            // "Units:" word
     std::tm when{};         // the local time the report was named
     std::string finishTime; // "hh:mm:ss.cc" (reportFinishTime)
 };
@@ -148,7 +148,8 @@ std::string htmlEscape(std::string_view text);
 std::string reportHtml(const ReportInput& input);
 
 // Names the report from the rider, the course and the time (reportPath), and writes it, replacing
-// a report of the same name as one step. A report that cannot be written is no reason to stop the
+// a report of the same name as one step. A logo whose file is not in the reports folder is left
+// out of the page rather than linked as a broken picture. A report that cannot be written is no reason to stop the
 // ride: the result says why and the caller shows it. The steps go to the log at level 10 when
 // one is given.
 ReportFile writeReport(const ReportInput& input, Logger* log = nullptr);

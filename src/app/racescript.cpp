@@ -2,6 +2,7 @@
 
 #include "foundation/text.h"
 #include "platform/sys/files.h"
+#include "platform/sys/oserror.h"
 
 #include <algorithm>
 #include <cstring>
@@ -106,14 +107,27 @@ RaceScript RaceScript::Parse(std::string_view text)
 {
     enum class Section { None, Seconds, Metres } section = Section::None;
     RaceScript script;
+    auto problem = [&script](int number, const std::string& what) {
+        script.m_Problems.push_back("line " + std::to_string(number) + ": " + what);
+    };
     // A word can be no longer than the line it stands in.
     char word[kLineChars + 1];
     size_t start = 0;
+    int number = 0, opened = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string line(text.substr(start, end - start));
         start = end + 1;
+        ++number;
+        // A byte that is no part of a text (a NUL, a control character): the file is damaged
+        // here. The line is still read up to its first NUL.
+        if (std::any_of(line.begin(), line.end(), [](char c) {
+                const auto b = static_cast<unsigned char>(c);
+                return (b < 0x20 && b != '\t' && b != '\r') || b == 0x7F;
+            })) {
+            problem(number, "not text");
+        }
         line.resize(std::min({line.size(), std::strlen(line.c_str()), kLineChars}));
         trimLineEnd(line);
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
@@ -123,25 +137,38 @@ RaceScript RaceScript::Parse(std::string_view text)
         case Section::None:
             if (contains(line, "<seconds>")) {
                 section = Section::Seconds;
+                opened = number;
             } else if (contains(line, "<meters>")) {
                 section = Section::Metres;
+                opened = number;
+            } else {
+                problem(number, "outside <seconds> and <meters>, ignored");
             }
             break;
         case Section::Seconds:
             if (contains(line, "</seconds>")) {
                 section = Section::None;
-            } else if (ParseScriptLine(line.c_str(), &when, word, sizeof word) == 0) {
-                if (int key = ScriptKeyOfWord(word)) script.m_SecondsEvents.push_back({when, key});
+            } else if (ParseScriptLine(line.c_str(), &when, word, sizeof word) != 0) {
+                problem(number, "not <seconds, key>, ignored");
+            } else if (int key = ScriptKeyOfWord(word)) {
+                script.m_SecondsEvents.push_back({when, key});
+            } else {
+                problem(number, std::string("no key is \"") + word + "\", ignored");
             }
             break;
         case Section::Metres:
             if (contains(line, "</meters>")) {
                 section = Section::None;
-            } else if (ParseMetresLine(line.c_str(), &when, word, sizeof word) == 0 && contains(word, "f2")) {
+            } else if (ParseMetresLine(line.c_str(), &when, word, sizeof word) != 0) {
+                problem(number, "not <meters, key>, ignored");
+            } else if (contains(word, "f2")) {
                 script.m_MetresEvents.push_back({when, kKeyView});
             }
             break;
         }
+    }
+    if (section != Section::None) {
+        problem(opened, section == Section::Seconds ? "<seconds> is never closed" : "<meters> is never closed");
     }
     return script;
 }
@@ -149,7 +176,13 @@ RaceScript RaceScript::Parse(std::string_view text)
 RaceScript RaceScript::Load(const char* path)
 {
     std::string contents;
-    if (!path || !platform::sys::readFile(platform::sys::resolvePath(path), contents)) return {};
+    if (!path || !platform::sys::readFile(platform::sys::resolvePath(path), contents)) {
+        RaceScript none;
+        const int code = platform::sys::lastErrorCode();
+        none.m_Problems.push_back(std::string("cannot be read: ") +
+                                  (code != 0 ? platform::sys::errorText(code) : std::string("no such file")));
+        return none;
+    }
     return Parse(contents);
 }
 

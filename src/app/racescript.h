@@ -27,7 +27,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct ScriptEvent {
     uint32_t m_When = 0; // seconds of race time, or metres
@@ -43,6 +45,10 @@ struct RaceScript {
 
     std::deque<ScriptEvent> m_SecondsEvents;
     std::deque<ScriptEvent> m_MetresEvents;
+    // What could not be used, for the ride's log: "cannot be read: <why>", or "line <n>: <what>"
+    // for a line that is not text, a line outside the sections, a section line that is no event
+    // and a section never closed. A damaged file still gives the events it holds.
+    std::vector<std::string> m_Problems;
 
     // The script in the file (relative to the start folder); empty when it cannot be read.
     static RaceScript Load(const char* path);

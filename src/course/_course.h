@@ -446,6 +446,7 @@ private:
     std::string m_LoadedPath;
     std::string m_LoadedFolder;
     std::string m_Message;
+    std::string m_ReadProblem; // why the last ReadSections stopped, for m_Message
     Logger* m_Log = nullptr;
     const RiderData* m_CurrentRider = nullptr;
 

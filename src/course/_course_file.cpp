@@ -586,6 +586,7 @@ bool _Course::ReadContents(const std::string& given, std::string& contents)
 
     bool read = false;
     bool knownVersion = true;
+    m_ReadProblem.clear();
     if (contents.size() >= 4) {
         m_Version = static_cast<int32_t>(le::read<uint32_t>(reinterpret_cast<const uint8_t*>(contents.data())));
         // A version no file of ours carries is the file's fault, not the program's: it is
@@ -613,8 +614,18 @@ bool _Course::ReadContents(const std::string& given, std::string& contents)
         }
     }
     if (!read) {
+        // The rider is told why, not only that: the file is the thing to mend or replace.
         const char* path = m_LoadedPath.c_str();
-        m_Message = knownVersion ? formatString("Cannot read \"%s\".", path)
+        std::string why;
+        if (contents.empty())
+            why = "the file is empty";
+        else if (contents.size() < 4)
+            why = formatString("the file is cut short (%d bytes)", static_cast<int>(contents.size()));
+        else if (!m_ReadProblem.empty())
+            why = m_ReadProblem;
+        else
+            why = "the file is cut short or damaged";
+        m_Message = knownVersion ? formatString("Cannot read \"%s\": %s.", path, why.c_str())
                                  : formatString("Unknown version %d of \"%s\".", static_cast<int>(m_Version), path);
     }
 
@@ -638,7 +649,8 @@ bool _Course::ReadContents(const std::string& given, std::string& contents)
     // be saved again; what was read stays, its grid held within bounds.
     if (read && !Storable()) {
         read = false;
-        m_Message = formatString("Cannot read \"%s\".", m_LoadedPath.c_str());
+        m_Message = formatString("Cannot read \"%s\": its road runs beyond what a course can hold.",
+                                 m_LoadedPath.c_str());
     }
     CalcStats();
     return read;
@@ -675,8 +687,10 @@ bool _Course::ReadSections(std::FILE* file)
         return true;
     };
 
+    std::string reading; // the tag of the top-level section being read
     if (!in.AtEnd() && in.Errors() == 0) {
         do {
+            reading.assign(in.Current().tag, 4);
             if (in.IsTag("R_LG") || in.IsTag("RLG2")) {
                 sound = ReadLegs(in);
             } else if (in.IsTag("perf")) {
@@ -755,6 +769,15 @@ bool _Course::ReadSections(std::FILE* file)
         perf.gearing = std::move(gearing);
     if (!perf.points.empty() && calories.size() == perf.points.size())
         perf.calories = std::move(calories);
+    if (!sound) {
+        m_ReadProblem = formatString("its section \"%s\" is damaged or cut short", reading.c_str());
+    } else if (in.Errors() != 0) {
+        m_ReadProblem = reading.empty() ? std::string("its first section header is damaged or cut short")
+                                        : formatString("the section after \"%s\" is damaged or cut short",
+                                                       reading.c_str());
+    } else if (!m_First) {
+        m_ReadProblem = "it holds no road (no legs)";
+    }
     // Every course and performance file holds its legs: a file without them was cut short.
     return sound && in.Errors() == 0 && m_First != nullptr;
 }

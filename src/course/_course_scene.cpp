@@ -62,6 +62,22 @@ bool _Course::LoadSceneFile(const char* name, bool report)
     for (const std::string& note : scene.notes) {
         appLog("scenery: Data\\%s\\scene.txt, %s\n", folder, note);
     }
+    // A damaged file still gives what it can, but it is said, once for this load: otherwise the
+    // rider only sees a white world and never learns why.
+    std::string damage;
+    if (scene.notTextLine > 0) {
+        damage = "line " + std::to_string(scene.notTextLine) + " holds bytes that are not text";
+    } else if (scene.Empty()) {
+        damage = text.empty() ? "the file is empty" : "no line of it is one the program reads";
+    }
+    if (!damage.empty()) {
+        const std::string why = "The landscape \"" + folder + "\" is damaged: Data\\" + folder + "\\scene.txt, " +
+                                damage + ". Its pictures may be missing.";
+        appLog("scenery: %s\n", why);
+        if (report) {
+            platform::ui::messageBox(why, "Error", platform::ui::Buttons::Ok, platform::ui::Icon::Error);
+        }
+    }
     ApplyScene(scene, folder);
     if (!scene.complete) {
         return fail("The landscape \"" + folder + "\" cannot be used: Data\\" + folder + "\\scene.txt, " +
@@ -151,6 +167,13 @@ float _Course::ProfileHeightAt(float distance)
 
 void _Course::BuildScenery()
 {
+    // A sign model whose file failed is tried once more with each new scenery (and not on every
+    // frame between).
+    for (Model* model : {m_Billboard.get(), m_Banner.get()}) {
+        if (model) {
+            model->Retry();
+        }
+    }
     RebuildLegs();
     BuildTerrainGrid(50.0f);
     RebuildLegs();

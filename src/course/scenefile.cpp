@@ -206,9 +206,30 @@ private:
 
 } // namespace
 
+bool SceneDescription::Empty() const
+{
+    for (const std::string& texture : textures) {
+        if (!texture.empty()) {
+            return false;
+        }
+    }
+    return !treesPer100Min && !treesPer100Max && !maxTreesPerSection && !skyColor && !texUV && stripRows.empty() &&
+           trees.empty() && groups.empty();
+}
+
 SceneDescription readSceneText(std::string_view text)
 {
     SceneDescription out;
+    int lineOfByte = 1;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\n') {
+            ++lineOfByte;
+        } else if ((byte < 0x20 && byte != '\t' && byte != '\r') || byte == 0x7F) {
+            out.notTextLine = lineOfByte;
+            break;
+        }
+    }
     Reader reader(out);
     int number = 0;
     size_t pos = 0;

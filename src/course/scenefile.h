@@ -89,6 +89,13 @@ struct SceneDescription {
     bool complete = true;
     // Why the reading stopped, and every line refused, each with its line number.
     std::vector<std::string> notes;
+    // The first line holding a byte that is no part of a text (NUL, a control character other
+    // than tab, carriage return and line feed): a damaged file; 0 when every line is text.
+    int notTextLine = 0;
+
+    // Whether the text gave nothing at all: no picture, value, tree, group or road row. A scene
+    // like that draws the world white.
+    bool Empty() const;
 };
 
 SceneDescription readSceneText(std::string_view text);

@@ -5,6 +5,8 @@
 #include "foundation/text.h"
 #include "foundation/textformat.h"
 #include "platform/ini/profile.h"
+#include "platform/sys/files.h"
+#include "platform/sys/oserror.h"
 
 #include <algorithm>
 #include <string>
@@ -89,4 +91,17 @@ void prefsWriteString(const char* key, const char* value)
 {
     if (g_appLog && findNoCase(text(key), "port_") >= 0) g_appLog->write("   pss: %s=%s\n", key, value ? value : "");
     writeText(key, text(value));
+}
+
+std::string prefsFileDamage()
+{
+    if (platform::sys::canonicalPath(g_prefsPath).empty()) {
+        return {}; // no file: the defaults, as meant
+    }
+    std::string contents;
+    if (!platform::sys::readFile(g_prefsPath, contents)) {
+        const int code = platform::sys::lastErrorCode();
+        return "it cannot be read: " + (code != 0 ? platform::sys::errorText(code) : std::string("not a file"));
+    }
+    return platform::ini::damageIn(contents);
 }

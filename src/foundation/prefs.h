@@ -8,6 +8,8 @@
 // Nothing is cached; a missing file, section or key gives the default and a write creates them.
 // GUI thread only: the selected section and the string buffer are shared.
 
+#include <string>
+
 void prefsSetSection(const char* name); // at most 127 characters are kept
 
 // True exactly when the text read equals trueText ignoring case; the default is written as
@@ -32,3 +34,9 @@ void prefsWriteFloat(const char* key, float value); // "%f"
 const char* prefsReadString(const char* key, const char* defaultText);
 // A key holding "port_" (any case) is also noted in the application's log once it exists.
 void prefsWriteString(const char* key, const char* text);
+
+// What is wrong with the preferences file, for the application's log: "" when it is missing (the
+// defaults hold) or sound; else why it cannot be read, or its first line the settings engine
+// cannot use (platform::ini::damageIn). Reading goes on all the same, with defaults for what the
+// file cannot give.
+std::string prefsFileDamage();

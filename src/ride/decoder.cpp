@@ -161,6 +161,14 @@ void Decoder::AccumulateStats()
     m_MinWatts = std::min(m_MinWatts, m_Watts);
     m_MinWattsPerKg = m_WattsPerKg > 0 ? std::min(m_MinWattsPerKg, m_WattsPerKg) : 0.0f;
 
+    // The stroke's extremes follow every sample that has stroke values, as its averages do. A
+    // perfectly even stroke reads Torqline 100 on every sample: those are real values too, so
+    // they switch the statistics on like any other (were they kept off, the report would show
+    // extremes that were never set beside averages of 100).
+    if (!m_StrokeStats && m_TorqlineLeft > 0 && m_TorqlineRight > 0 && m_Torqline > 0 && m_SplitLeft > 0 &&
+        m_SplitRight > 0) {
+        m_StrokeStats = true; // from this sample on
+    }
     if (m_StrokeStats) {
         m_MinTorqline = std::min(m_MinTorqline, m_Torqline);
         m_MaxTorqline = std::max(m_MaxTorqline, m_Torqline);
@@ -179,9 +187,6 @@ void Decoder::AccumulateStats()
         m_MinHeartIndex = std::min(m_MinHeartIndex, m_HeartIndex);
         m_MaxHeartIndex = std::max(m_MaxHeartIndex, m_HeartIndex);
         m_MinWattsPerKg = std::min(m_MinWattsPerKg, m_WattsPerKg);
-    } else if (m_TorqlineLeft > 0 && m_TorqlineRight > 0 && m_Torqline > 0 && m_SplitLeft > 0 && m_SplitRight > 0 &&
-               m_TorqlineLeft < 99.999f && m_TorqlineRight < 99.999f && m_Torqline < 99.999f) {
-        m_StrokeStats = true; // from the next sample on
     }
 }
 

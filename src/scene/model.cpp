@@ -453,13 +453,32 @@ Model::Model(SceneContext& scene, const char* fileName, uint8_t flags)
 
 Model::~Model() = default;
 
+Model::FileStamp Model::Stamp() const
+{
+    FileStamp stamp;
+    const std::string spelled = dataTexturePath(cut(m_FileName, kFileNameLength));
+    if (!spelled.empty()) {
+        stamp.path = platform::sys::resolvePath(spelled);
+        stamp.size = platform::sys::fileSize(stamp.path);
+        platform::sys::fileModifiedTime(stamp.path, stamp.written);
+    }
+    return stamp;
+}
+
 D3DBase::Result Model::Load()
 {
     m_File.reset();
+    FileStamp stamp = Stamp();
+    if (m_Failed && m_Failed->stamp == stamp) {
+        return m_Failed->result; // the same file failed before and was said so then
+    }
+    m_Failed.reset();
     auto file = std::make_unique<XFile>(m_Scene);
     const Result result = file->Load(m_FileName.c_str());
     if (result == 0) {
         m_File = std::move(file);
+    } else {
+        m_Failed = Failure{std::move(stamp), result};
     }
     return result;
 }

@@ -21,7 +21,9 @@
 #include "scene/d3dbase.h"
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,7 +125,10 @@ public:
     ~Model() override;
 
     // Both (re)load the file, so textures replaced before are the file's own again; the load's
-    // result.
+    // result. A file that failed (missing or damaged) is not read again, nor its failure logged
+    // again, while it stays as it was: the node keeps answering with that failure, though the
+    // render-node sweeps ask on every frame. A change to the file (written, replaced, removed)
+    // or Retry lets the next call read it.
     Result InitDeviceObjects() override;
     Result RestoreDeviceObjects() override;
     // Both drop the loaded file; 0.
@@ -134,6 +139,8 @@ public:
     Result Render() override;
     // Draws the model with that world transform, then puts the previous one back.
     Result RenderWithMatrix(const platform::gfx::Matrix& world);
+    // Forgets a failed load, so the next set-up reads the file again (the scene is being rebuilt).
+    void Retry() { m_Failed.reset(); }
     // XFrame::ReplaceTexture on the loaded tree; 0 without one.
     int ReplaceTexture(const char* name, Tex* texture);
 
@@ -144,7 +151,21 @@ public:
 private:
     Result Load();
 
+    // What the file was when a load failed: its place in Data, size and last write.
+    struct FileStamp {
+        std::string path; // empty: not found
+        int64_t size = -1;
+        std::time_t written = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    struct Failure {
+        FileStamp stamp;
+        Result result = 0;
+    };
+    FileStamp Stamp() const;
+
     std::string m_FileName;
     uint8_t m_Flags;
     std::unique_ptr<XFile> m_File;
+    std::optional<Failure> m_Failed;
 };

@@ -266,6 +266,76 @@ TEST_F(AppTest, ALandscapeFolderWithoutItsPreviewDoesNotCount)
     EXPECT_NE(paLog().find("couldn't load landscape\n"), std::string::npos);
 }
 
+// A preview that is there but cannot be read: the box and the log name the file and why, so the
+// rider knows what to mend.
+TEST_F(AppTest, ADamagedLandscapePreviewIsNamedWithItsReason)
+{
+    dir.write("Data/standard/Race.bmp", "BM this is no bitmap");
+    try {
+        start();
+        FAIL() << "constructed without a landscape";
+    } catch (long code) {
+        EXPECT_EQ(code, 1);
+    }
+    ASSERT_EQ(boxes.count(), 1u);
+    const std::string text = boxes.shown()[0].text;
+    EXPECT_EQ(text.rfind("Couldn't load landscape", 0), 0u) << text;
+    const std::string path = dir.file("Data/standard/Race.bmp");
+    EXPECT_NE(text.find(path + ": "), std::string::npos) << text;
+    EXPECT_GT(text.size(), text.find(path + ": ") + path.size() + 3) << "with its reason: " << text;
+    EXPECT_NE(paLog().find(path), std::string::npos) << paLog();
+}
+
+TEST_F(AppTest, ADamagedLandscapeBesideAGoodOneIsLoggedAndSkipped)
+{
+    dir.write("Data/broken/Race.bmp", std::string(10, '\0'));
+    start();
+    ASSERT_EQ(app->Landscapes().size(), 1u);
+    EXPECT_STREQ(app->Landscapes()[0].name, "standard");
+    EXPECT_EQ(boxes.count(), 0u);
+    const std::string log = paLog();
+    const std::string path = dir.file("Data/broken/Race.bmp");
+    EXPECT_NE(log.find("landscape preview " + path + ": "), std::string::npos) << log;
+}
+
+// A damaged preferences file reads as defaults; the start-up says so once in pa.log, naming the
+// file and its first line it cannot use. A sound file or none says nothing.
+TEST_F(AppTest, ADamagedPreferencesFileIsSaidOnce)
+{
+    struct Case {
+        const char* name;
+        std::string text; // empty: no file
+        const char* says; // empty: nothing
+    };
+    const Case cases[] = {
+        {"not text", "[Display]\nfullscreen=OFF\n" + std::string("\x01\x7f\0garbage\n", 11), "line 3 is not text"},
+        {"no key lines", "PK zipped\nmore of it\n", "line 1 is neither a [section] nor a key=value line (2 lines in all)"},
+        {"a key outside any section", "fullscreen=OFF\n[Display]\n", "line 1 holds a key outside any section"},
+        {"sound", "; mine\n[Display]\nfullscreen=OFF\n\n# a comment\n[R:Anna]\nweight = 61\n", ""},
+        {"none", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::sys::removeFile(dir.file("Data/Prefs.ini"));
+        platform::sys::removeFile(dir.file("pa.log"));
+        if (!c.text.empty()) {
+            dir.write("Data/Prefs.ini", c.text);
+        }
+        start();
+        app.reset();
+        const std::string log = paLog();
+        const std::string line = "preferences " + dir.file("Data/Prefs.ini") + ": ";
+        if (*c.says == '\0') {
+            EXPECT_EQ(log.find("preferences "), std::string::npos) << log;
+            continue;
+        }
+        const size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.substr(at + line.size(), std::string(c.says).size()), c.says) << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "said once: " << log;
+    }
+}
+
 TEST_F(AppTest, WithoutADataFolderTheApplicationFails)
 {
     std::filesystem::remove_all(dir.file("Data"));

@@ -8,7 +8,9 @@
 #include "foundation/paths.h"
 #include "platform/sys/files.h"
 #include "platform/ui/messagebox.h"
+#include "ride/decoder.h"
 #include "ride/riderdata.h"
+#include "ride/user.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +58,6 @@ ReportInput annaOnHills()
     in.course.lapLength = 2500.0f;
     in.course.laps = 3;
     in.course.closed = true;
-    in.course.unitsFlag = false;
     in.course.minGrade = -2.5f;
     in.course.avgGrade = 1.3f;
     in.course.maxGrade = 6.0f;
@@ -416,7 +417,7 @@ TEST(ReportHtml, RiderCourseAndTotals)
         {"HR Limits", "Lower: 110", "Upper: 175"},
         {"", "Course Data", ""},
         {"Name: Courses\\Hills.3dc", "Distance: 7.50 KM", ""},
-        {"Units: English", "Laps: 3", "Lap Length: 2500.00 meters"},
+        {"Units: Metric", "Laps: 3", "Lap Length: 2500.00 meters"},
         {"Min Grade: -2.5%", "Avg Grade: 1.3%", "Max Grade: 6.0%"},
         {"Min Wind: 0.0 kph", "Avg Wind: 8.0 kph", "Max Wind: 16.1 kph"},
         {"", "Total Climbing Meters: 123", ""},
@@ -480,8 +481,9 @@ TEST(ReportHtml, DisplayUnits)
         {"Name: Courses\\Hills.3dc",
          {"Name: Courses\\Hills.3dc", "Distance: 7.50 KM", ""},
          {"Name: Courses\\Hills.3dc", "Distance: 4.66 Miles", ""}},
-        {"Units: English",
-         {"Units: English", "Laps: 3", "Lap Length: 2500.00 meters"},
+        // The units word names the units of the figures beside it.
+        {"Laps: 3",
+         {"Units: Metric", "Laps: 3", "Lap Length: 2500.00 meters"},
          {"Units: English", "Laps: 3", "Lap Length: 8202.10 feet"}},
         {"Avg Grade: 1.3%",
          {"Min Grade: -2.5%", "Avg Grade: 1.3%", "Max Grade: 6.0%"},
@@ -505,9 +507,6 @@ TEST(ReportHtml, DisplayUnits)
         EXPECT_EQ(rowHolding(metric, c.label), c.metric) << c.label;
         EXPECT_EQ(rowHolding(english, c.label), c.english) << c.label;
     }
-    // The units word is the course's own flag, whatever the display shows.
-    in.course.unitsFlag = true;
-    EXPECT_FALSE(rowHolding(reportHtml(in), "Units: Metric").empty());
 }
 
 TEST(ReportHtml, OpenCourseAndRandomCourse)
@@ -517,7 +516,7 @@ TEST(ReportHtml, OpenCourseAndRandomCourse)
     in.course.laps = 1;
     in.course.name.clear();
     std::string html = reportHtml(in);
-    EXPECT_EQ(rowHolding(html, "Laps: 0"), (Cells{"Units: English", "Laps: 0", "Lap Length: 0.0 meters"}));
+    EXPECT_EQ(rowHolding(html, "Laps: 0"), (Cells{"Units: Metric", "Laps: 0", "Lap Length: 0.0 meters"}));
     EXPECT_EQ(rowHolding(html, "Name: RANDOM"), (Cells{"Name: RANDOM", "Distance: 2.50 KM", ""}));
     in.metric = false;
     html = reportHtml(in);
@@ -672,6 +671,36 @@ TEST(ReportSummary, MinimaWithoutSamplesAndBadWattsPerKilogramBecomeZero)
     EXPECT_EQ(rowStartingWith(html, "Watts Per KiloGram"), (Cells{"Watts Per KiloGram", "0.5", "3.5", "0.0"}));
 }
 
+// A perfectly even stroke gives Torqline 100, a 50/50 split and its torque at 90 degrees on every
+// sample: the extremes beside those averages are the same values, never 0.
+TEST(ReportSummary, AnEvenStrokeShowsTheValuesItHad)
+{
+    TempDir dir; // the decoder's log
+    User user;
+    Decoder decoder{48, nullptr, &user, 0};
+    decoder.m_AvgTorqline = decoder.m_AvgTorqlineLeft = decoder.m_AvgTorqlineRight = 100.0f;
+    for (int i = 0; i < 5; ++i) {
+        decoder.m_Watts = 200.0f;
+        decoder.m_Speed = 20.0f;
+        decoder.m_Rpm = 90.0f;
+        decoder.m_Torqline = decoder.m_TorqlineLeft = decoder.m_TorqlineRight = 100.0f;
+        decoder.m_SplitLeft = decoder.m_SplitRight = 50.0f;
+        decoder.m_AtaLeft = decoder.m_AtaRight = 90;
+        decoder.AccumulateStats();
+    }
+    decoder.MakeSummary();
+    ReportInput in = annaOnHills();
+    in.summary = decoder.m_Summary;
+    const std::string html = reportHtml(in);
+    for (const Cells& row : {Cells{"Overall Torqline", "100.0", "100.0", "100.0"},
+                             Cells{"Left Torqline", "100.0", "100.0", "100.0"},
+                             Cells{"Right Torqline", "100.0", "100.0", "100.0"},
+                             Cells{"Power Split Left", "50.0", "50.0", "50.0"},
+                             Cells{"Power Split Right", "50.0", "50.0", "50.0"},
+                             Cells{"Left ATA", "90.0", "90.0", "90.0"}, Cells{"Right ATA", "90.0", "90.0", "90.0"}})
+        EXPECT_EQ(rowStartingWith(html, row[0]), row);
+}
+
 TEST(ReportSummary, FinishTime)
 {
     struct Case {
@@ -762,7 +791,6 @@ TEST(ReportSources, TheProfileAndTheCourse)
     EXPECT_EQ(c.lapLength, 150.0f);
     EXPECT_EQ(c.laps, 1);
     EXPECT_FALSE(c.closed);
-    EXPECT_FALSE(c.unitsFlag);
     EXPECT_EQ(c.minGrade, s.minGrade);
     EXPECT_EQ(c.avgGrade, s.meanGrade);
     EXPECT_EQ(c.maxGrade, s.maxGrade);
@@ -772,7 +800,6 @@ TEST(ReportSources, TheProfileAndTheCourse)
     EXPECT_NEAR(c.climb, std::sin(std::atan(0.02f)) * 100.0f, 1e-4f);
     course.SetName("Courses\\Hills.3dc");
     EXPECT_EQ(ReportCourse::Of(course).name, "Courses\\Hills.3dc");
-    EXPECT_TRUE(ReportCourse::Of(_Course(true)).unitsFlag);
 }
 
 TEST(ReportFileTest, WrittenIntoReports)
@@ -784,6 +811,7 @@ TEST(ReportFileTest, WrittenIntoReports)
     boxes.install();
 
     ReportInput in = annaOnHills();
+    in.options.logos = false; // the logos have a test of their own
     const ReportFile written = writeReport(in);
     EXPECT_TRUE(written.written);
     EXPECT_EQ(written.error, "");
@@ -801,6 +829,47 @@ TEST(ReportFileTest, WrittenIntoReports)
     EXPECT_EQ(page.find("<script"), std::string::npos);
     EXPECT_EQ(rowStartingWith(page, "Athlete:"), (Cells{"Athlete:", "../../&lt;script&gt;", ""}));
     EXPECT_EQ(boxes.count(), 0u);
+}
+
+TEST(ReportFileTest, ALogoThatIsNotInTheReportsFolderIsLeftOut)
+{
+    TempDir dir;
+    setProgramFolders();
+    platform::sys::makeDirectory(dir.file("reports"));
+    const ReportInput in = annaOnHills(); // the default logo names
+    const std::string page = "reports/Anna-Hills.3dc-2008-03-05-14-07-09.html";
+    struct Case {
+        std::vector<const char*> present; // logo files in the reports folder
+        std::vector<std::string> linked;  // the images of the page, in order
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"URLlogosmall.jpg"}, {"URLlogosmall.jpg"}},
+        {{"tourlogosmall.jpg", "aboutyou.jpg"}, {"tourlogosmall.jpg", "aboutyou.jpg"}},
+        {{"tourlogosmall.jpg", "aboutyou.jpg", "URLlogosmall.jpg"},
+         {"tourlogosmall.jpg", "aboutyou.jpg", "URLlogosmall.jpg"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"tourlogosmall.jpg", "aboutyou.jpg", "URLlogosmall.jpg"})
+            platform::sys::removeFile(dir.file(std::string("reports/") + name));
+        for (const char* name : c.present)
+            dir.write(std::string("reports/") + name, "picture");
+        const ReportFile written = writeReport(in);
+        ASSERT_TRUE(written.written) << written.error;
+        const std::string html = dir.read(page);
+        std::vector<std::string> linked;
+        for (size_t at = html.find("src=\""); at != std::string::npos; at = html.find("src=\"", at + 1))
+            linked.push_back(html.substr(at + 5, html.find('"', at + 5) - at - 5));
+        EXPECT_EQ(linked, c.linked) << c.present.size() << " present";
+        EXPECT_EQ(wellFormedProblem(html), "");
+        EXPECT_EQ(countOf(html, "<img "), c.linked.size());
+    }
+    // Without any lower logo the table that holds them goes too.
+    EXPECT_EQ(countOf(reportHtml(in), "<table "), 8u);
+    for (const char* name : {"tourlogosmall.jpg", "aboutyou.jpg", "URLlogosmall.jpg"})
+        platform::sys::removeFile(dir.file(std::string("reports/") + name));
+    ASSERT_TRUE(writeReport(in).written);
+    EXPECT_EQ(countOf(dir.read(page), "<table "), 7u);
 }
 
 TEST(ReportFileTest, AReportThatCannotBeWrittenIsAnErrorNotTheEnd)

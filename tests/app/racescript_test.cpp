@@ -187,7 +187,10 @@ TEST(RaceScript, LoadsTheFileOfTheStartFolder)
     dir.write("Scripts/Race.script", "<seconds>\r\n<5, q>\r\n<10, r>\r\n</seconds>\r\n");
     RaceScript script = RaceScript::Load("scripts\\race.script");
     EXPECT_EQ(events(script.m_SecondsEvents), (Events{{5, kReport}, {10, kReset}}));
+    EXPECT_EQ(script.m_Problems, std::vector<std::string>{}) << "a sound script has nothing to say";
     EXPECT_TRUE(RaceScript::Load("missing.script").m_SecondsEvents.empty());
+    ASSERT_EQ(RaceScript::Load("missing.script").m_Problems.size(), 1u);
+    EXPECT_EQ(RaceScript::Load("missing.script").m_Problems[0].rfind("cannot be read: ", 0), 0u);
     EXPECT_TRUE(RaceScript::Load("Scripts").m_SecondsEvents.empty()); // a folder
     EXPECT_TRUE(RaceScript::Load(nullptr).m_SecondsEvents.empty());
 }

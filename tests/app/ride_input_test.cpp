@@ -685,11 +685,34 @@ TEST_F(RideInput, AScriptResetComesTenSecondsAfterTheStart)
     EXPECT_EQ(r.m_SecondsLeft, 0);
 }
 
+// A damaged script plays what it still holds and says, once, in the ride's log, which lines it
+// could not use; before, it was dropped without a word.
+TEST_F(RideInput, ADamagedScriptIsSaidInTheLog)
+{
+    useScript(std::string("<seconds>\n<5, f2>\n<ten, r>\n<7, zz>\n</seconds>\nwhat is this\n") +
+              std::string("\x01\x02\x00\xff", 4) + "\n<meters>\n<far, f2>\n");
+    PACourse& r = enter();
+    EXPECT_EQ(r.m_SecondsLeft, 1) << "the one good event is kept";
+    const std::string log = dir.read("pac.log");
+    for (const char* line : {"script \"race.script\", line 3: ", "script \"race.script\", line 4: ",
+                             "script \"race.script\", line 6: ", "script \"race.script\", line 7: ",
+                             "script \"race.script\", line 9: "}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+    EXPECT_NE(log.find("line 7: not text"), std::string::npos) << log;
+    EXPECT_NE(log.find("line 8"), std::string::npos) << "a section never closed: " << log;
+    EXPECT_EQ(log.find("line 2:"), std::string::npos) << log;
+    const size_t first = log.find("line 3: ");
+    EXPECT_EQ(log.find("line 3: ", first + 1), std::string::npos) << "said once";
+}
+
 TEST_F(RideInput, AMissingScriptIsAnEmptyOne)
 {
     dir.write("pac.ini", "[options]\nrun script=true\nscript name=none.script\n");
     PACourse& r = enter();
     EXPECT_EQ(r.m_SecondsLeft, 0);
+    EXPECT_NE(dir.read("pac.log").find("script \"none.script\" cannot be read"), std::string::npos)
+        << dir.read("pac.log");
     startRace();
     app.Run(r, 2000);
     EXPECT_EQ(r.m_RaceState, RACE_RUNNING);

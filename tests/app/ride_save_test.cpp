@@ -327,6 +327,10 @@ TEST_F(RideSave, TheNamedCopyAndTheReportAtTheRaceEnd)
         platform::sys::removeTree(dir.file("Rider Performance"));
         platform::sys::removeTree(dir.file("reports"));
         platform::sys::makeDirectory(dir.file("reports"));
+        if (c.logos) { // the default logos are beside the reports, or the page leaves them out
+            for (const char* logo : {"tourlogosmall.jpg", "aboutyou.jpg", "URLlogosmall.jpg"})
+                dir.write(std::string("reports/") + logo, "picture");
+        }
         dir.write("pac.ini", std::string("[options]\nprint report dialog=true\nreport logos=") +
                                  (c.logos ? "true" : "false") + "\n");
         app.prefs.riders[0].SetName(c.rider);
@@ -352,7 +356,7 @@ TEST_F(RideSave, TheNamedCopyAndTheReportAtTheRaceEnd)
         expectSamePoints(readBack(perf("lastperf.3dp")), ridden);
         EXPECT_EQ(platform::sys::listFiles(dir.file("Rider Performance"), "*").size(), 2u);
 
-        const std::vector<std::string> reports = platform::sys::listFiles(dir.file("reports"), "*");
+        const std::vector<std::string> reports = platform::sys::listFiles(dir.file("reports"), "*.html");
         ASSERT_EQ(reports, std::vector<std::string>{c.report});
         EXPECT_TRUE(platform::sys::listFiles(dir.path(), "*.html").empty());
         EXPECT_TRUE(platform::sys::listFiles(dir.path(), "*.3dp").empty());
@@ -477,7 +481,7 @@ TEST_F(RideSave, TheReportsFinishTimeInScriptMode)
         EXPECT_EQ(answers.shown().size(), c.script ? 0u : 2u) << "a scripted race asks nothing at its end";
         r.m_ScriptResetTime = c.resetAfter ? r.m_RaceStart + c.resetAfter : 0;
         r.AskReport();
-        const std::vector<std::string> reports = platform::sys::listFiles(dir.file("reports"), "*");
+        const std::vector<std::string> reports = platform::sys::listFiles(dir.file("reports"), "*.html");
         ASSERT_EQ(reports.size(), 1u);
         const std::string page = dir.read("reports/" + reports[0]);
         EXPECT_NE(page.find(std::string("Finish&nbsp;Time:&nbsp;") + c.finish), std::string::npos) << page;

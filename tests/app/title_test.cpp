@@ -247,6 +247,42 @@ TEST_F(TitleTest, ARideThatCannotStartLeadsToTheEditor)
     EXPECT_TRUE(title->Chosen());
 }
 
+// A last course that cannot be read is no ride of length 0: the box says which file and why, and
+// the editor follows without a ride being tried.
+TEST_F(TitleTest, ALastCourseThatCannotBeReadIsSaidWithItsReason)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"empty", "", "the file is empty"},
+        {"cut short", std::string("\x06\0", 2), "the file is cut short (2 bytes)"},
+        {"a section longer than the file", std::string("\x06\0\0\0R_LG\xff\xff\0\0junk", 16),
+         "its first section header is damaged or cut short"},
+        // Three legs announced, none there.
+        {"legs cut off", std::string("\x06\0\0\0R_LG\x04\0\0\0\x03\0\0\0", 16),
+         "its section \"R_LG\" is damaged or cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("Courses/LastCrs.3dc", c.bytes);
+        app->journal.clear();
+        const size_t shown = boxes.count();
+        startTitle();
+        click(400, 150);
+        tick(*title, 40);
+        EXPECT_EQ(app->journal, (Journal{"SetNextState editor"})) << "no ride is tried";
+        ASSERT_EQ(boxes.count(), shown + 1);
+        const std::string text = boxes.shown().back().text;
+        const std::string start = "Cannot read \"" + dir.file("Courses/LastCrs.3dc") + "\": ";
+        EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+        EXPECT_NE(text.find(c.why, start.size()), std::string::npos) << c.why << " in " << text;
+        EXPECT_EQ(boxes.shown().back().caption, "Error");
+    }
+}
+
 TEST_F(TitleTest, WithoutAnEditorTheBuildButtonWaits)
 {
     app->editor.reset();

@@ -566,7 +566,11 @@ TEST_F(CourseFile, DamagedFilesGiveFalseWithTheirMessage)
         dir.write("bad.3dc", c.file);
         _Course course;
         EXPECT_FALSE(course.Load("bad.3dc"));
-        EXPECT_EQ(course.Message(), "Cannot read \"" + dir.file("bad.3dc") + "\".");
+        // What is wrong is said with the file: "Cannot read "<path>": <why>."
+        const std::string start = "Cannot read \"" + dir.file("bad.3dc") + "\": ";
+        EXPECT_EQ(course.Message().rfind(start, 0), 0u) << course.Message();
+        EXPECT_GT(course.Message().size(), start.size() + 5) << course.Message();
+        EXPECT_EQ(course.Message().back(), '.');
         // What was read stays, and the course has at least its lead-in.
         EXPECT_GE(course.LegCount(), 1);
     }
@@ -726,7 +730,9 @@ TEST_F(CourseFile, AFileCutShortAnywhereIsRefused)
             EXPECT_EQ(course.LegCount(), full.LegCount());
         } else {
             EXPECT_FALSE(course.Load("cut.3dp"));
-            EXPECT_EQ(course.Message(), "Cannot read \"" + dir.file("cut.3dp") + "\".");
+            const std::string start = "Cannot read \"" + dir.file("cut.3dp") + "\": ";
+            EXPECT_EQ(course.Message().rfind(start, 0), 0u) << course.Message();
+            EXPECT_GT(course.Message().size(), start.size() + 5) << course.Message();
         }
     }
 }

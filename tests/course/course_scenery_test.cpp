@@ -194,6 +194,54 @@ TEST_F(Scenery, AMissingOrBrokenSceneIsReportedAndRefused)
     EXPECT_EQ(r, 1);
 }
 
+// A damaged scene.txt gives whatever it still holds, and says so once: a box and a log line that
+// name the file and what is wrong, instead of a white world and silence.
+TEST_F(Scenery, ADamagedSceneIsSaidOnce)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* says; // empty: nothing to say
+    };
+    std::string binary = "TEX_ROAD road.dds\n";
+    for (int i = 0; i < 64; ++i)
+        binary += char((i * 37) & 0xFF);
+    const Case cases[] = {
+        {"bytes that are not text", binary, "line 2 holds bytes that are not text"},
+        {"empty", "", "the file is empty"},
+        {"nothing the program reads", "garbled garbled\n~~~~\n", "no line of it is one the program reads"},
+        {"only comments", "# nothing here\n", "no line of it is one the program reads"},
+        {"only trees", "4.0, 8.0, 0, 2, 0, 3, 0.2, 0.5, 0, 1, 0.3, 0.6\n0, 0\n", ""},
+        {"a sound scene", coursetest::sceneText(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("Data/worn/scene.txt", c.text);
+        Logger log("scenery.log");
+        g_appLog = &log;
+        const size_t shown = boxes.count();
+        course.LoadScene("worn");
+        g_appLog = nullptr;
+        log.flush();
+        const std::string logged = dir.read("scenery.log");
+        if (*c.says == '\0') {
+            EXPECT_EQ(boxes.count(), shown);
+            EXPECT_EQ(logged.find("damaged"), std::string::npos) << logged;
+            continue;
+        }
+        ASSERT_EQ(boxes.count(), shown + 1);
+        const std::string box = boxes.shown().back().text;
+        EXPECT_NE(box.find("Data\\worn\\scene.txt"), std::string::npos) << box;
+        EXPECT_NE(box.find(c.says), std::string::npos) << box;
+        EXPECT_NE(logged.find(box), std::string::npos) << logged;
+        platform::sys::removeFile(dir.file("scenery.log"));
+    }
+    // What the damaged file held before its damage is used.
+    dir.write("Data/worn/scene.txt", binary);
+    course.LoadScene("worn");
+    EXPECT_EQ(textureName(SLOT_ROAD), ".\\Data\\worn\\road.dds");
+}
+
 TEST_F(Scenery, RefusedLinesGoToTheLogWithTheirLineNumber)
 {
     dir.write("Data/odd/scene.txt", "TEX_ROAD road.dds\n1, 2, 0, 0, 0, 0, 0, 0.5, 0, 1, 0, 0\n"

@@ -26,6 +26,7 @@ TEST(HtmlCheck, ReadsTheTextTitleAndRowsOfAWellFormedPage)
     ASSERT_NE(page.row("Watts Per"), nullptr);
     EXPECT_EQ(page.row("Nothing"), nullptr);
     EXPECT_EQ(page.images, 1);
+    EXPECT_EQ(page.imageSources, (std::vector<std::string>{"a.jpg"}));
     EXPECT_NE(page.text.find("Anna \xC3\xA9" "A"), std::string::npos) << page.text;
 }
 

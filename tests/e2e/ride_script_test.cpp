@@ -142,6 +142,11 @@ TEST(RideScript, PlaysItsViewChangesResetAndReportQuestion)
     ASSERT_TRUE(page.wellFormed) << page.error;
     EXPECT_EQ(page.title, "PERFORMANCE REPORT Tuesday <Club> & Co");
     EXPECT_EQ(page.images, 3) << "the three logos";
+    // Every picture the page links is there beside it, as a new user's start folder has it.
+    for (const std::string& source : page.imageSources) {
+        const std::string picture = dir.read("reports/" + source);
+        EXPECT_EQ(picture.substr(0, 3), "\xFF\xD8\xFF") << source << ": not a JPEG beside the report";
+    }
     for (const char* text : {"PERFORMANCE REPORT", "Athlete:", "Anna", "Age: 34", "Weight: 61", "Gender: F",
                              "Lower: 100", "Upper: 170", "Name: Courses/race.3dc", "Distance: 0.30 KM",
                              "Finish Time: 00:00:06.00", "Performance Statistics"}) {
@@ -160,6 +165,12 @@ TEST(RideScript, PlaysItsViewChangesResetAndReportQuestion)
             std::strtod((*row)[i].c_str(), &end);
             EXPECT_TRUE(!(*row)[i].empty() && *end == '\0') << item << ": " << (*row)[i];
         }
+        // The extremes are values the ride had, around its average (the simulator's even stroke
+        // gives the same value in all three).
+        const double low = std::strtod((*row)[1].c_str(), nullptr), mean = std::strtod((*row)[2].c_str(), nullptr),
+                     high = std::strtod((*row)[3].c_str(), nullptr);
+        EXPECT_TRUE(low <= mean + 0.05 && mean <= high + 0.05)
+            << item << ": " << (*row)[1] << " " << (*row)[2] << " " << (*row)[3];
     }
 
     // Quietly: no fatal error, no failure in the logs.

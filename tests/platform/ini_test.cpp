@@ -196,3 +196,23 @@ TEST(Ini, UnwritableFolderFailsWithoutDamage)
     EXPECT_FALSE(writeString("missing\\a.ini", "s", "k", "v"));
     EXPECT_EQ(readString("missing\\a.ini", "s", "k", "d"), "d");
 }
+
+TEST(Ini, DamageNamesTheFirstLineTheEngineCannotUse)
+{
+    struct Case {
+        std::string contents;
+        std::string damage;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"; comment\r\n# another\r\n\r\n[a]\r\nk = v\r\n  [ b ]  \r\nempty=\r\n", ""},
+        {"[a]\nk=v\nstray words\n", "line 3 is neither a [section] nor a key=value line"},
+        {"k=v\n[a]\n", "line 1 holds a key outside any section"},
+        {"[a]\nk=v\x01\n", "line 2 is not text"},
+        {std::string("[a]\n\0\0\0\0", 8), "line 2 is not text"},
+        {"junk\n[a]\nmore junk\nk=v\n", "line 1 is neither a [section] nor a key=value line (2 lines in all)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(damageIn(c.contents), c.damage) << c.contents;
+    }
+}

@@ -29,7 +29,7 @@ struct DecoderTest : ::testing::Test {
     void strokeValues(float torqline)
     {
         d.m_Torqline = d.m_TorqlineLeft = d.m_TorqlineRight = torqline;
-        d.m_SplitLeft = d.m_SplitRight = 50;
+        d.m_SplitLeft = d.m_SplitRight = torqline > 0 ? 50 : 0;
         d.m_AtaLeft = 80;
         d.m_AtaRight = 100;
     }
@@ -73,22 +73,43 @@ TEST_F(DecoderTest, SamplesWithoutHeartRateCountOnlyInTheOtherAverages)
     EXPECT_FLOAT_EQ(d.m_AvgSpeed, 20);
 }
 
-TEST_F(DecoderTest, StrokeStatisticsStartOnlyWithPlausibleValues)
+TEST_F(DecoderTest, StrokeStatisticsStartWithTheFirstStrokeValues)
 {
-    strokeValues(99.999f);
-    sample(200, 120, true);
+    // No stroke values yet (the analyser has not seen a revolution): nothing is taken.
+    strokeValues(0);
     sample(200, 120, true);
     d.MakeSummary();
     EXPECT_EQ(d.m_Summary.maxTorqline, 0);
     EXPECT_EQ(d.m_Summary.minTorqline, FLT_MAX);
 
+    // The first sample with values counts at once.
     strokeValues(80);
-    sample(200, 120, true); // switches them on for the next sample
-    d.MakeSummary();
-    EXPECT_EQ(d.m_Summary.maxTorqline, 0);
     sample(200, 120, true);
     d.MakeSummary();
     EXPECT_EQ(d.m_Summary.maxTorqline, 80);
+    EXPECT_EQ(d.m_Summary.minTorqline, 80);
+    EXPECT_EQ(d.m_Summary.minAtaLeft, 80);
+    EXPECT_EQ(d.m_Summary.maxAtaRight, 100);
+
+    // A perfectly even stroke (Torqline 100) is a value like any other.
+    strokeValues(100);
+    sample(200, 120, true);
+    d.MakeSummary();
+    EXPECT_EQ(d.m_Summary.maxTorqline, 100);
+    EXPECT_EQ(d.m_Summary.minTorqline, 80);
+}
+
+TEST_F(DecoderTest, AnEvenStrokeFromTheStartHasItsOwnExtremes)
+{
+    for (int i = 0; i < 3; ++i) {
+        strokeValues(100);
+        sample(200, 120, true);
+    }
+    d.MakeSummary();
+    EXPECT_EQ(d.m_Summary.minTorqline, 100);
+    EXPECT_EQ(d.m_Summary.maxTorqlineLeft, 100);
+    EXPECT_EQ(d.m_Summary.minSplitLeft, 50);
+    EXPECT_EQ(d.m_Summary.maxSplitRight, 50);
     EXPECT_EQ(d.m_Summary.minAtaLeft, 80);
     EXPECT_EQ(d.m_Summary.maxAtaRight, 100);
 }

@@ -573,3 +573,46 @@ TEST_F(Models, AFrameMatrixMovesItsMeshes)
     EXPECT_TRUE(gfxtest::near(pixelAt(3, 0, 6), 0xFFFF0000, 2));
     EXPECT_EQ(pixelAt(0, 0, 10), 0xFF000000u);
 }
+
+// The render-node sweeps set up a node that failed on every frame. A damaged or missing model
+// file is read and logged once, not 30 times a second, until it changes.
+TEST_F(Models, AFailedModelIsReadAndLoggedOnceUntilItsFileChanges)
+{
+    const auto lines = [&](const std::string& name) {
+        const std::string text = logText();
+        size_t n = 0;
+        for (size_t at = text.find("model \"" + name + "\""); at != std::string::npos;
+             at = text.find("model \"" + name + "\"", at + 1))
+            ++n;
+        return n;
+    };
+    writeModel("BilBoard.x", "Mesh broken { 3; 0.0; 1.0;");
+    Model damaged(scene, "BilBoard.x", 0);
+    Model missing(scene, "Banner.x", 0);
+    for (int frame = 0; frame < 60; ++frame)
+        EXPECT_FALSE(D3DBase::RestorePending(scene));
+    EXPECT_EQ(damaged.GetLastResult(), kModelDamaged);
+    EXPECT_EQ(missing.GetLastResult(), kModelNotFound);
+    EXPECT_EQ(lines("BilBoard.x"), 1u) << logText();
+    EXPECT_EQ(lines("Banner.x"), 1u) << logText();
+
+    // Mended: the next sweep reads it and the node comes up.
+    writeModel("BilBoard.x", frameText("A", meshText("sign", {{0, 0, 1, 1, 5, 0}}, {kRed})));
+    writeModel("Banner.x", frameText("B", meshText("banner", {{0, 0, 1, 1, 5, 0}}, {kGreen})));
+    EXPECT_TRUE(D3DBase::RestorePending(scene));
+    EXPECT_NE(damaged.GetFile(), nullptr);
+    EXPECT_NE(missing.GetFile(), nullptr);
+    EXPECT_EQ(lines("BilBoard.x"), 1u);
+}
+
+TEST_F(Models, ARetriedModelIsReadAgain)
+{
+    writeModel("BilBoard.x", "Mesh broken {");
+    Model damaged(scene, "BilBoard.x", 0);
+    EXPECT_FALSE(D3DBase::RestorePending(scene));
+    EXPECT_FALSE(D3DBase::RestorePending(scene));
+    damaged.Retry(); // the scene is rebuilt
+    EXPECT_FALSE(D3DBase::RestorePending(scene));
+    const std::string text = logText();
+    EXPECT_NE(text.find("model \"BilBoard.x\""), text.rfind("model \"BilBoard.x\"")) << "read twice: " << text;
+}

@@ -193,6 +193,7 @@ HtmlPage readHtml(std::string_view html)
         i = nameEnd;
         // Attributes: name, or name="value" / name='value'; blanks between.
         bool selfClosing = false;
+        std::string source; // an image's src, its entities decoded
         for (;;) {
             while (i < html.size() && std::isspace(static_cast<unsigned char>(html[i]))) {
                 ++i;
@@ -213,12 +214,16 @@ HtmlPage readHtml(std::string_view html)
                 return fail(i, "attributes in the end tag </" + name);
             }
             const size_t attr = i;
+            std::string* keep = nullptr; // where the value goes when it is one the page keeps
             while (i < html.size() && (std::isalnum(static_cast<unsigned char>(html[i])) || html[i] == '-' ||
                                        html[i] == '_' || html[i] == ':')) {
                 ++i;
             }
             if (i == attr) {
                 return fail(i, "a stray character in <" + name);
+            }
+            if (name == "img" && lower(html.substr(attr, i - attr)) == "src") {
+                keep = &source;
             }
             while (i < html.size() && std::isspace(static_cast<unsigned char>(html[i]))) {
                 ++i;
@@ -241,6 +246,9 @@ HtmlPage readHtml(std::string_view html)
                     if (i == value) {
                         return fail(i, "an empty attribute value in <" + name);
                     }
+                    if (keep) {
+                        *keep = std::string(html.substr(value, i - value));
+                    }
                     continue;
                 }
                 if (i >= html.size()) {
@@ -252,12 +260,18 @@ HtmlPage readHtml(std::string_view html)
                         return fail(i, "a < inside an attribute value of <" + name);
                     }
                     if (html[i] == '&') {
-                        std::string ignored;
+                        std::string decoded;
                         const size_t at = i;
-                        if (!entity(html, i, ignored)) {
+                        if (!entity(html, i, decoded)) {
                             return fail(at, "an & that starts no entity in an attribute of <" + name);
                         }
+                        if (keep) {
+                            *keep += decoded;
+                        }
                         continue;
+                    }
+                    if (keep) {
+                        *keep += html[i];
                     }
                     ++i;
                 }
@@ -286,6 +300,7 @@ HtmlPage readHtml(std::string_view html)
         text += ' ';
         if (name == "img") {
             ++page.images;
+            page.imageSources.push_back(source);
         }
         if (isVoid(name) || selfClosing) {
             if (name == "br" && inCell) {

@@ -18,6 +18,7 @@ struct HtmlPage {
     std::string title;            // the text of <title>
     std::vector<std::vector<std::string>> rows; // each <tr>: its <td>/<th> texts, trimmed
     int images = 0;               // <img> elements
+    std::vector<std::string> imageSources; // the src of each <img>, in order, entities decoded
 
     // The first row whose first cell is `first`; null when none.
     const std::vector<std::string>* row(const std::string& first) const;

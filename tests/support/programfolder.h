@@ -7,6 +7,7 @@
 #include "course/_course.h"
 #include "foundation/globals.h"
 #include "mediagen/media/media.h"
+#include "mediagen/media/reportlogos.h"
 #include "platform/sys/files.h"
 #include "ride/riderdata.h"
 #include "support/pngread.h"
@@ -91,10 +92,10 @@ inline bool showsEditorToolbar(const Picture& shot)
 
 // ---- The start folder.
 
-// The generated media in Data.
+// The generated media, as `make run` gives a new user: Data, and the report's logos in reports.
 inline bool writeMedia(const TempDir& dir)
 {
-    return mediagen::writeDataFolder(dir.file("Data"));
+    return mediagen::writeDataFolder(dir.file("Data")) && mediagen::writeReportLogos(dir.file("reports"));
 }
 
 // A course of `legs` straight legs of `legLength` metres (metric units), with a finish when asked,

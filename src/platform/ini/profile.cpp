@@ -2,6 +2,7 @@
 
 #include "platform/sys/files.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <strings.h>
@@ -271,6 +272,43 @@ std::vector<std::string> sectionNames(std::string_view path)
     std::string contents;
     if (!sys::readFile(path, contents)) return {};
     return sectionNamesIn(contents);
+}
+
+std::string damageIn(std::string_view contents)
+{
+    std::string first;
+    int number = 0, count = 0;
+    bool inSection = false;
+    forEachLine(contents, [&](std::string_view line, std::string_view) {
+        ++number;
+        const bool text = std::none_of(line.begin(), line.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return (b < 0x20 && b != '\t') || b == 0x7F;
+        });
+        const std::string_view trimmed = trim(line);
+        const char* what = nullptr;
+        if (!text) {
+            what = "is not text";
+        } else if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') {
+            return true;
+        } else if (sectionOf(line)) {
+            inSection = true;
+        } else if (!keyOf(line)) {
+            what = "is neither a [section] nor a key=value line";
+        } else if (!inSection) {
+            what = "holds a key outside any section";
+        }
+        if (what) {
+            if (count++ == 0) {
+                first = "line " + std::to_string(number) + " " + what;
+            }
+        }
+        return true;
+    });
+    if (count > 1) {
+        first += " (" + std::to_string(count) + " lines in all)";
+    }
+    return first;
 }
 
 bool clearSectionIn(std::string& contents, std::string_view section)

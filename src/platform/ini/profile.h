@@ -48,6 +48,13 @@ bool writeStringIn(std::string& contents, std::string_view section, std::string_
 std::vector<std::string> sectionNamesIn(std::string_view contents);
 bool clearSectionIn(std::string& contents, std::string_view section);
 
+// What is wrong with a settings file's contents, for a note in a log: the first line the engine
+// cannot use ("line 3 is not text", "line 5 is neither a [section] nor a key=value line", "line 1
+// holds a key outside any section") and how many such lines there are; empty when every line is
+// blank, a comment (";" or "#"), a section header or a key line of a section. A file like that
+// still reads: what it cannot use gives the defaults.
+std::string damageIn(std::string_view contents);
+
 // Whether a text may be written as a section name, a key or a value.
 bool validSectionName(std::string_view name);
 bool validKey(std::string_view key);
