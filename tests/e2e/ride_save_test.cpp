@@ -120,34 +120,37 @@ TEST_P(RideSaveProgram, TellsWhyInBoxesThatKeepTheTrainerServedAndTheHandlebarAn
                    .fileSizeLimit = c.fileSizeLimit});
     ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";
 
-    const std::string told = "save: Can't open ";
-    ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), told); }, 100000))
-        << "nothing told\n"
+    // The race ends and the saving begins: from here on boxes are up until it is done.
+    ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), "pac::update -> SavePerformance\n"); }, 100000))
+        << "the race did not end\n"
         << testsupport::allLogs(dir);
     const long boxUp = simulatorMs();
-    ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), "pac::update, back from SavePerformance\n"); }, 30000))
-        << "the boxes were not answered from the handlebar\n"
-        << dir.read("pac.log");
+    const bool answered =
+        waitUntil([&] { return has(dir.read("pac.log"), "pac::update, back from SavePerformance\n"); }, 30000);
     const long boxesDone = simulatorMs();
+    EXPECT_TRUE(answered) << "the boxes were not answered from the handlebar\n" << dir.read("pac.log");
+
+    // The trainer was served all along the boxes: a load command at least every second (the link
+    // paces them 47 ms apart), where a message box stopped them until it was closed.
+    const std::vector<long> times = commandTimes(dir.read("commands.csv"));
+    ASSERT_FALSE(times.empty());
+    EXPECT_LT(longestGap(times, boxUp, boxesDone), 1000)
+        << "from " << boxUp << " ms to " << boxesDone << " ms of the simulator's time";
+
     program.signal(SIGUSR1); // Esc
     int status = 0;
     ASSERT_TRUE(program.finished(status)) << "still running after Esc";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(answered);
 
     // Both the last performance and the named copy were told, each with the system's reason.
+    const std::string told = "save: Can't open ";
     const std::string rideLog = dir.read("pac.log");
     EXPECT_TRUE(has(rideLog, told + dir.file("Rider Performance/lastperf.3dp") + ": " + c.reason)) << rideLog;
     EXPECT_TRUE(has(rideLog, told + dir.file("Rider Performance/Anna-race-"))) << rideLog;
     EXPECT_TRUE(has(rideLog, "      sp 3d, i = 0\n")) << "asked and answered\n" << rideLog;
     EXPECT_TRUE(has(rideLog, "   sp 5a\n")) << "answered yes from the handlebar\n" << rideLog;
-
-    // The trainer was served all along the boxes: a load command at least every second (the link
-    // paces them 47 ms apart), where a message box used to stop them until it was closed.
-    const std::vector<long> times = commandTimes(dir.read("commands.csv"));
-    ASSERT_FALSE(times.empty());
-    EXPECT_LT(longestGap(times, boxUp, boxesDone), 1000)
-        << "from " << boxUp << " ms to " << boxesDone << " ms of the simulator's time";
 
     if (c.fileSizeLimit) {
         // The old file as it was, no temporary left beside it; the program did not die of the
