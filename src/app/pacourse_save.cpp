@@ -52,25 +52,40 @@ constexpr int kOk = 0;
 // Named copies of one name in one second, at most; more would be a fault of their own.
 constexpr int kMostCopies = 1000;
 
-// The text as the box holds it: a text too long keeps its end (the reason, the file name's date
-// and time) and loses the start of the path in it.
+// Characters that fit on one line of the box; a file name longer than that is shortened.
+constexpr size_t kBoxLineBytes = 36;
+
+// The text as the box shows it. The box is narrow and centres its lines, so a path in the text
+// gives way to the file's name alone (a long one keeps its start and its end, the date, time and
+// extension), the reason after it goes on a line of its own, and so does the name when the line
+// would not hold it: "Can't open lastperf.3dp:" / "Not a directory". The ride's log keeps the
+// whole text.
 std::string boxText(const std::string& text, const std::string& path)
 {
-    const size_t most = RideBoxModel::kTextChars;
     const size_t at = path.empty() ? std::string::npos : text.find(path);
-    if (text.size() <= most || at == std::string::npos) {
-        return cutUtf8(text, most);
+    if (at == std::string::npos) {
+        return cutUtf8(text, RideBoxModel::kTextChars);
     }
-    const std::string mark = "...";
-    const size_t over = text.size() - most + mark.size();
-    if (over >= path.size()) {
-        return cutUtf8(text, most);
+    const size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > kBoxLineBytes) {
+        const std::string mark = "...";
+        const size_t keep = (kBoxLineBytes - mark.size()) / 2;
+        size_t tail = name.size() - keep;
+        while (tail < name.size() && (static_cast<unsigned char>(name[tail]) & 0xC0) == 0x80) {
+            ++tail; // whole characters
+        }
+        name = cutUtf8(name, keep) + mark + name.substr(tail);
     }
-    size_t from = over;
-    while (from < path.size() && (static_cast<unsigned char>(path[from]) & 0xC0) == 0x80) {
-        ++from; // keep whole characters
+    std::string rest = text.substr(at + path.size());
+    if (rest.rfind(": ", 0) == 0) {
+        rest = ":\n" + rest.substr(2);
     }
-    return text.substr(0, at) + mark + path.substr(from) + text.substr(at + path.size());
+    std::string before = text.substr(0, at);
+    if (before.size() + name.size() + 1 > kBoxLineBytes && !before.empty() && before.back() == ' ') {
+        before.back() = '\n';
+    }
+    return cutUtf8(before + name + rest, RideBoxModel::kTextChars);
 }
 
 // Tells a failure in the ride's box on the source (the link stays served, the handlebar answers
@@ -194,7 +209,7 @@ bool PACourse::SavePerformance()
                 const std::string last = sys::resolvePath(kLastPerformancePath);
                 if (fileInUse(last)) {
                     m_Log->log(10, 0, true, "      sp 3b: %s is in use\n", last.c_str());
-                    tell(formatString("Can't save %s: the file is in use", last.c_str()), last, source, nullptr);
+                    tell(formatString("Can't save %s: the file is in use", last.c_str()), last, source, m_Log.get());
                 } else {
                     saveLast(m_Course, 0, source, m_Log.get());
                 }

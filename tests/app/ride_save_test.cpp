@@ -491,16 +491,24 @@ TEST_F(RideSave, FilesThatCannotBeWrittenAreToldAndTheRideGoesOn)
 {
     enum Blocker { DIRECTORY, LOCKED, NO_REPORTS };
     const std::string save = "Save: Save Rider 1 Performance?", report = "Question: Save Report?";
+    const std::string longCourse = std::string(250, 'h') + ".3dc";
     const struct {
         Blocker blocker;
+        std::string course; // the course's name
         size_t at;          // which of the three boxes tells it
-        std::string start;  // its text, from the start ...
-        const char* reason; // ... and its end
+        std::string box;    // the box: the file's name, the reason on a line of its own
+        std::string log;    // the ride's log: the whole path
     } cases[] = {
-        {DIRECTORY, 0, "Error: Can't open " + perf("lastperf.3dp") + ": ", "Is a directory"},
-        {LOCKED, 0, "Error: Can't save ", ": the file is in use"},
-        {NO_REPORTS, 2, "Error: Can't open " + dir.file("reports/Anna-RANDOM-2008-03-05-14-07-09.html") + ": ",
-         "No such file or directory"},
+        {DIRECTORY, "", 0, "Error: Can't open lastperf.3dp:\nIs a directory",
+         "save: Can't open " + perf("lastperf.3dp") + ": Is a directory\n"},
+        {LOCKED, "", 0, "Error: Can't save lastperf.3dp:\nthe file is in use", "save: Can't save "},
+        // A name too long for a line of its own: the box's line holds its start and its end.
+        {NO_REPORTS, "", 2, "Error: Can't open\nAnna-RANDOM-2008-03-05-14-07-09.html:\nNo such file or directory",
+         "save: Can't open " + dir.file("reports/Anna-RANDOM-2008-03-05-14-07-09.html") +
+             ": No such file or directory\n"},
+        {NO_REPORTS, longCourse, 2, "Error: Can't open\nAnna-hhhhhhhhhhh...05-14-07-09.html:\nNo such file or directory",
+         "save: Can't open " + dir.file("reports/Anna-" + std::string(225, 'h') + "-2008-03-05-14-07-09.html") +
+             ": No such file or directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.blocker));
@@ -519,6 +527,9 @@ TEST_F(RideSave, FilesThatCannotBeWrittenAreToldAndTheRideGoesOn)
             ASSERT_GE(lock, 0);
             ASSERT_EQ(::flock(lock, LOCK_SH), 0);
         }
+        if (!c.course.empty()) {
+            course().SetName(c.course.c_str());
+        }
         platform::ui::ScriptedMessageBoxes shown;
         shown.install();
         dir.write("pac.ini", "[options]\nprint report dialog=true\n");
@@ -529,13 +540,13 @@ TEST_F(RideSave, FilesThatCannotBeWrittenAreToldAndTheRideGoesOn)
         EXPECT_EQ(errors(shown), std::vector<std::string>{}) << "no message box in the ride";
         std::vector<std::string> told = asked(answers);
         ASSERT_EQ(told.size(), 3u);
-        const std::string error = told[c.at];
-        EXPECT_EQ(error.rfind(c.start, 0), 0u) << error;
-        EXPECT_EQ(error.substr(error.size() - std::min(error.size(), std::strlen(c.reason))), c.reason) << error;
+        EXPECT_EQ(told[c.at], c.box);
         EXPECT_EQ(answers.shown()[c.at].buttons, std::vector<std::string>{"OK (F1)"});
+        EXPECT_NE(dir.read("pac.log").find(c.log), std::string::npos) << dir.read("pac.log");
         told.erase(told.begin() + std::ptrdiff_t(c.at));
         EXPECT_EQ(told, (std::vector<std::string>{save, report}));
-        expectSamePoints(readBack(perf("Anna-RANDOM-2008-03-05-14-07-09.3dp")), recorded(first));
+        const std::string copy = c.course.empty() ? "Anna-RANDOM" : "Anna-" + std::string(226, 'h');
+        expectSamePoints(readBack(perf(copy + "-2008-03-05-14-07-09.3dp")), recorded(first));
         if (c.blocker == LOCKED) {
             EXPECT_EQ(dir.read("Rider Performance/lastperf.3dp"), "held by another program");
             ::close(lock);
