@@ -87,9 +87,9 @@ TEST_P(RideSaveProgram, TellsWhyInBoxesThatKeepTheTrainerServedAndTheHandlebarAn
     const Blocked& c = GetParam();
     TempDir dir;
     ASSERT_TRUE(testsupport::writeMedia(dir));
-    // 240 m of road and the finish: the race takes some 20 s, so its performance file is larger
-    // than the file-size limit below.
-    ASSERT_TRUE(testsupport::writeStraightCourse(dir, "Courses/race.3dc", 8, 30.0f, true));
+    // 120 m of road and the finish: the race takes some 18 s, so its performance file (some
+    // 25 KB) is larger than the file-size limit below, and the logs stay well below it.
+    ASSERT_TRUE(testsupport::writeStraightCourse(dir, "Courses/race.3dc", 4, 30.0f, true));
     const std::string before = "the ride before";
     platform::sys::removeTree(dir.file("Rider Performance")); // made by the course's save
     if (c.fileSizeLimit) {
@@ -166,7 +166,7 @@ TEST_P(RideSaveProgram, TellsWhyInBoxesThatKeepTheTrainerServedAndTheHandlebarAn
 INSTANTIATE_TEST_SUITE_P(
     Blocked, RideSaveProgram,
     ::testing::Values(Blocked{"PerformanceFolderIsAFile", 0, "Not a directory"},
-                      Blocked{"FileSizeLimit", 24 * 1024, "File too large"}),
+                      Blocked{"FileSizeLimit", 12 * 1024, "File too large"}),
     [](const ::testing::TestParamInfo<Blocked>& info) { return std::string(info.param.what); });
 
 } // namespace
