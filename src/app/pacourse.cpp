@@ -4,6 +4,7 @@
 #include "app/pacourse.h"
 
 #include "app/pelora.h"
+#include "app/savenames.h"
 #include "course/_course.h"
 #include "foundation/globals.h"
 #include "foundation/hsvcolor.h"
@@ -322,6 +323,9 @@ bool PACourse::SetupRider(int index, KadrixBase* rider, RiderData* profile)
         rider->m_FrontalArea[1] = profile->m_FrontalArea[1];
         rider->m_DragFactor = profile->m_DragFactor;
     }
+    // A rider without a name (a new user's riders have none) goes by its slot, "Rider1" or "Rider2":
+    // on the screen, in the names dialog, the performance files, their names and the reports.
+    rider->SetName(riderNameOrSlot(rider->GetName(), index).c_str());
     rider->SetFtp(p.m_Ftp);
     m_Formula[index]->SetFtp(p.m_Ftp);
     return true;

@@ -5,6 +5,7 @@
 #include "app/pacourse.h"
 
 #include "app/dialogs/dialognames.h"
+#include "app/savenames.h"
 #include "course/_course.h"
 #include "foundation/globals.h"
 #include "foundation/logger.h"
@@ -57,11 +58,13 @@ void appLog(const char* format, int a, int b = 0)
 }
 
 // A name typed for a rider is kept as every rider name is: letters, digits and blanks only, so
-// no line break or separator reaches the performance files, the reports or their file names.
-void setTypedName(RiderData& rider, const char* name)
+// no line break or separator reaches the performance files, the reports or their file names. A
+// name cleared goes back to the slot's ("Rider1", "Rider2").
+void setTypedName(RiderData& rider, const char* name, int slot)
 {
     rider.SetName(name);
     rider.CleanName();
+    rider.SetName(riderNameOrSlot(rider.GetName(), slot).c_str());
 }
 
 // One rider takes over another's ride in slot 0: its distance, its recording and whether it runs.
@@ -335,10 +338,10 @@ void PACourse::ChangeNames()
     if (result != platform::ui::kEndOk) {
         return;
     }
-    setTypedName(*first, dialog.GetName(0));
+    setTypedName(*first, dialog.GetName(0), 0);
     // A pacer or a replay keeps its own name.
     if (second && TwoTrainers()) {
-        setTypedName(*second, dialog.GetName(1));
+        setTypedName(*second, dialog.GetName(1), 1);
     }
     LayoutDataBar();
 }

@@ -1,14 +1,19 @@
 // The ride's saving: the performances at the race end, at a reset and when the ride is left, the
 // named copies and the HTML reports.
 //
-// Every question is a ride box (mbox) on a rider's data source, so the trainer stays served while
-// the rider answers. A file that cannot be written is told in an "Error" box and the ride goes on:
-// losing one file is no reason to lose the ride, and the named copy is still offered.
+// Every box is a ride box (mbox) on a rider's data source, so the trainer stays served and the
+// handlebar answers while it is up: the questions, and the "Error" boxes too. A file that cannot
+// be written is told with the system's reason and the ride goes on: losing one file is no reason
+// to lose the ride, and the named copy is still offered.
+//
+// A named copy is always a new file: a name already taken (another copy saved in the same second,
+// a rider of the same name) gets " (2)", " (3)", ... so no save ever replaces one.
 
 #include "app/pacourse.h"
 
 #include "app/mbox.h"
 #include "app/racereport.h"
+#include "app/savenames.h"
 #include "course/_course.h"
 #include "foundation/datetime.h"
 #include "foundation/fileops.h"
@@ -17,7 +22,6 @@
 #include "foundation/textformat.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
-#include "platform/ui/messagebox.h"
 #include "ride/datasource.h"
 #include "ride/decoder.h"
 #include "ride/kaddelaypacer.h"
@@ -44,9 +48,89 @@ int ask(const char* title, const char* text, dataSource* source, int type)
     return box.result;
 }
 
-void errorBox(const std::string& text)
+constexpr int kOk = 0;
+// Named copies of one name in one second, at most; more would be a fault of their own.
+constexpr int kMostCopies = 1000;
+
+// Characters that fit on one line of the box; a file name longer than that is shortened.
+constexpr size_t kBoxLineBytes = 36;
+
+// The text as the box shows it. The box is narrow and centres its lines, so a path in the text
+// gives way to the file's name alone (a long one keeps its start and its end, the date, time and
+// extension), the reason after it goes on a line of its own, and so does the name when the line
+// would not hold it: "Can't open lastperf.3dp:" / "Not a directory". The ride's log keeps the
+// whole text.
+std::string boxText(const std::string& text, const std::string& path)
 {
-    platform::ui::messageBox(text, "Error", platform::ui::Buttons::Ok, platform::ui::Icon::Error);
+    const size_t at = path.empty() ? std::string::npos : text.find(path);
+    if (at == std::string::npos) {
+        return cutUtf8(text, RideBoxModel::kTextChars);
+    }
+    const size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > kBoxLineBytes) {
+        const std::string mark = "...";
+        const size_t keep = (kBoxLineBytes - mark.size()) / 2;
+        size_t tail = name.size() - keep;
+        while (tail < name.size() && (static_cast<unsigned char>(name[tail]) & 0xC0) == 0x80) {
+            ++tail; // whole characters
+        }
+        name = cutUtf8(name, keep) + mark + name.substr(tail);
+    }
+    std::string rest = text.substr(at + path.size());
+    if (rest.rfind(": ", 0) == 0) {
+        rest = ":\n" + rest.substr(2);
+    }
+    std::string before = text.substr(0, at);
+    if (before.size() + name.size() + 1 > kBoxLineBytes && !before.empty() && before.back() == ' ') {
+        before.back() = '\n';
+    }
+    return cutUtf8(before + name + rest, RideBoxModel::kTextChars);
+}
+
+// Tells a failure in the ride's box on the source (the link stays served, the handlebar answers
+// it), and in the ride's log.
+void tell(const std::string& text, const std::string& path, dataSource* source, Logger* log)
+{
+    if (log) {
+        log->log(10, 0, true, "save: %s\n", text.c_str());
+    }
+    mbox box(nullptr, "Error", boxText(text, path).c_str(), source, kOk, true);
+}
+
+// Writes one of the fixed performance files; a failure is told.
+void saveLast(_Course& course, int slot, dataSource* source, Logger* log)
+{
+    const _Course::SaveResult saved = course.SaveFile(lastPerformanceName(slot), slot);
+    if (!saved.saved()) {
+        tell(saved.error, saved.path, source, log);
+    }
+}
+
+// Writes the slot's named copy as a new file, under the first free name of the rider's, the
+// course's and the moment's; a failure is told. True when it was written.
+bool saveNamedCopy(_Course& course, int slot, const char* rider, const std::string& courseName, const std::tm& when,
+                   dataSource* source, Logger* log)
+{
+    for (int copy = 1; copy <= kMostCopies; ++copy) {
+        const std::string name = namedCopyName(rider ? rider : "", courseName, when, copy);
+        const _Course::SaveResult saved = course.SaveFile(name.c_str(), slot, true);
+        if (saved.outcome == _Course::SaveResult::Exists) {
+            continue;
+        }
+        if (!saved.saved()) {
+            tell(saved.error, saved.path, source, log);
+            return false;
+        }
+        if (log) {
+            log->log(10, 0, false, "   named copy %s\n", name.c_str());
+        }
+        return true;
+    }
+    const std::string first = namedCopyName(rider ? rider : "", courseName, when);
+    tell(formatString("Can't save %s: %d copies of that name are there already", first.c_str(), kMostCopies), "",
+         source, log);
+    return false;
 }
 
 dataSource* sourceOf(const RiderSlot& slot)
@@ -125,24 +209,23 @@ bool PACourse::SavePerformance()
                 const std::string last = sys::resolvePath(kLastPerformancePath);
                 if (fileInUse(last)) {
                     m_Log->log(10, 0, true, "      sp 3b: %s is in use\n", last.c_str());
-                    errorBox(formatString("Can't save %s: the file is in use", last.c_str()));
+                    tell(formatString("Can't save %s: the file is in use", last.c_str()), last, source, m_Log.get());
                 } else {
-                    m_Course.Save(lastPerformanceName(0), 0);
+                    saveLast(m_Course, 0, source, m_Log.get());
                 }
                 m_Log->log(10, 0, false, "      sp 3c, i = %d\n", i);
                 answer = ask("Save", saveQuestion(0, rider), source, kYesNo);
                 m_Log->log(10, 0, false, "      sp 3d, i = %d\n", i);
             } else {
                 m_Log->log(10, 0, false, "      sp 3e, i = %d\n", i);
-                m_Course.Save(lastPerformanceName(1), 1);
+                saveLast(m_Course, 1, source, m_Log.get());
                 answer = ask("Save", saveQuestion(1, rider), source, kYesNo);
                 m_Log->log(10, 0, false, "      sp 3f, i = %d\n", i);
             }
             m_Log->log(10, 0, false, "   sp 4\n");
             if (answer == kYes) {
-                const std::string name = namedCopyName(rider->GetName(), courseName, NameTime());
                 m_Log->log(10, 0, false, "   sp 5a\n");
-                m_Course.Save(name.c_str(), i);
+                saveNamedCopy(m_Course, i, rider->GetName(), courseName, NameTime(), source, m_Log.get());
                 slot.m_NamedCopySaved = true;
             } else {
                 slot.m_NamedCopySaved = false;
@@ -196,19 +279,21 @@ bool PACourse::SavePerformance()
         if (!m_Course.StorePerf(i, rider) || m_Course.GetPerfSlot(i).Count() == 0) {
             continue;
         }
-        m_Course.Save(lastPerformanceName(i), i);
         dataSource* source = i == 1 && another ? sourceOf(m_Slots[1]) : sourceOf(m_Slots[0]);
         holdClock();
         m_Busy = true;
+        saveLast(m_Course, i, source, m_Log.get());
         const int answer = ask("Save", saveQuestion(i, rider), source, i == 0 ? kYesNoCancel : kYesNo);
-        m_Busy = false;
 
         if (m_Options.runScript) {
             if (answer == kYes) {
-                // The script's rider is the one stored with the course.
-                const char* stored = m_Course.GetPerfSlot(0).header.name;
-                const std::string name = namedCopyName(stored, courseName, NameTime());
-                m_Course.Save(name.c_str(), i);
+                // The script's rider is the one stored with the slot's performance: each copy
+                // under its own rider's name.
+                const char* stored = m_Course.GetPerfSlot(i).header.name;
+                saveNamedCopy(m_Course, i, stored, courseName, NameTime(), source, m_Log.get());
+            }
+            m_Busy = false;
+            if (answer == kYes) {
                 m_NamedCopyDone = true;
                 dropClock();
             } else if (answer == kCancel) {
@@ -221,12 +306,15 @@ bool PACourse::SavePerformance()
             continue;
         }
         if (answer == kYes) {
-            const std::string name = namedCopyName(rider->GetName(), courseName, NameTime());
-            m_Course.Save(name.c_str(), i);
+            saveNamedCopy(m_Course, i, rider->GetName(), courseName, NameTime(), source, m_Log.get());
+            m_Busy = false;
             m_NamedCopyDone = true;
             dropClock();
             slot.m_NamedCopySaved = true;
-        } else if (answer == kCancel) {
+            continue;
+        }
+        m_Busy = false;
+        if (answer == kCancel) {
             restoreClock(sys::nowMs());
             return true;
         } else {
@@ -257,15 +345,14 @@ void PACourse::SaveOnLeave()
             continue;
         }
         m_Busy = true;
-        m_Course.Save(lastPerformanceName(i), i);
+        saveLast(m_Course, i, rider->m_Source, m_Log.get());
         const int answer = ask("Save", i == 0 ? "Save Rider 1 Performance?" : "Save Rider 2 Performance?",
                                rider->m_Source, kYesNo);
-        m_Busy = false;
         if (answer == kYes) {
-            const std::string name = namedCopyName(rider->GetName(), courseName, NameTime());
-            m_Course.Save(name.c_str(), i);
+            saveNamedCopy(m_Course, i, rider->GetName(), courseName, NameTime(), rider->m_Source, m_Log.get());
             slot.m_NamedCopySaved = true;
         }
+        m_Busy = false;
     }
     if (m_Options.report.printReportDialog) {
         AskReport();
@@ -296,7 +383,7 @@ void PACourse::PrintReport()
     if (first && second && first->IsRealTrainer() && second->IsRealTrainer() &&
         std::strcmp(first->GetName(), second->GetName()) == 0) {
         // Both reports would take one name.
-        errorBox(formatString("Both riders have the same name (%s)", first->GetName()));
+        tell(formatString("Both riders have the same name (%s)", first->GetName()), "", sourceOf(m_Slots[0]), m_Log.get());
         return;
     }
 
@@ -335,7 +422,7 @@ void PACourse::PrintReport()
 
         const ReportFile file = writeReport(in, g_appLog);
         if (!file.written) {
-            errorBox(file.error);
+            tell(file.error, file.path, sourceOf(m_Slots[0]), m_Log.get());
         }
     }
 }

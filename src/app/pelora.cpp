@@ -278,6 +278,10 @@ int programMain(int argc, char** argv)
     g_startTime = sys::nowMs();
     setCrashLogPath(sys::resolvePath(sys::joinPath(sys::currentFolder(), "dynavor.log")).c_str());
     sys::installCrashHandlers(reportCrash);
+    // A write past the file-size limit (a quota, a limit set by the shell or the service manager)
+    // fails with EFBIG and takes the save's own error path, which keeps the old file, removes its
+    // temporary and tells the rider; the signal's default would end the program in mid-save.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Boxes before the window exists: the system's own, or standard error without a display.
     ui::SdlMessageBoxes systemBoxes;
     ui::MessageBoxService* previousBoxes = ui::setMessageBoxService(&systemBoxes);

@@ -1,5 +1,7 @@
 #include "app/racereport.h"
 
+#include "app/savenames.h"
+
 #include "course/_course.h"
 #include "foundation/datetime.h"
 #include "foundation/ini.h"
@@ -272,10 +274,22 @@ bool logoPresent(const std::string& name, const std::string& reportFolder)
     return sys::fileExists(spelled.front() == '/' ? spelled : sys::joinPath(reportFolder, spelled));
 }
 
-std::string timeName(std::string_view rider, const std::string& course, const std::tm& t, const char* extension)
+// "<rider>-<course>-YYYY-MM-DD-hh-mm-ss[ (n)].<extension>", the name parts cut to fit one file name.
+// A rider part that would begin the name with "-" (none, or a name starting so) loses its dashes,
+// and an empty one becomes "Rider": a name beginning with "-" is taken for an option by tools.
+std::string timeName(std::string_view rider, const std::string& course, const std::tm& t, int copy,
+                     const char* extension)
 {
-    return formatString("%s-%s-%d-%02d-%02d-%02d-%02d-%02d.%s", cleanNamePart(rider).c_str(), course.c_str(),
-                        t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, extension);
+    std::string riderPart = cleanNamePart(rider);
+    riderPart.erase(0, riderPart.find_first_not_of('-'));
+    if (riderPart.empty())
+        riderPart = "Rider";
+    std::string tail = formatString("-%d-%02d-%02d-%02d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                                    t.tm_hour, t.tm_min, t.tm_sec);
+    if (copy > 1)
+        tail += formatString(" (%d)", copy);
+    tail += formatString(".%s", extension);
+    return fitFileName({riderPart, course}, "-", tail);
 }
 
 void trace(Logger* log, const std::string& text)
@@ -367,14 +381,14 @@ std::string courseNamePart(std::string_view courseName, bool withoutExtension)
     return cleanNamePart(part);
 }
 
-std::string namedCopyName(std::string_view riderName, std::string_view courseName, const std::tm& when)
+std::string namedCopyName(std::string_view riderName, std::string_view courseName, const std::tm& when, int copy)
 {
-    return timeName(riderName, courseNamePart(courseName, true), when, "3dp");
+    return timeName(riderName, courseNamePart(courseName, true), when, copy, "3dp");
 }
 
 std::string reportPath(std::string_view riderName, std::string_view courseName, const std::tm& when)
 {
-    return ".\\reports\\" + timeName(riderName, courseNamePart(courseName, false), when, "html");
+    return ".\\reports\\" + timeName(riderName, courseNamePart(courseName, false), when, 1, "html");
 }
 
 RideSummary cleanedSummary(const RideSummary& summary)

@@ -115,11 +115,15 @@ std::string cleanNamePart(std::string_view text);
 std::string courseNamePart(std::string_view courseName, bool withoutExtension);
 
 // "Anna-Hills-2008-03-05-14-07-09.3dp": the rider, the course without folder and extension, and
-// the local date and time. A bare name: the course's Save puts it into "Rider Performance".
-std::string namedCopyName(std::string_view riderName, std::string_view courseName, const std::tm& when);
+// the local date and time. A bare name: the course's Save puts it into "Rider Performance". A copy
+// number above 1 names another copy of that name: "Anna-Hills-2008-03-05-14-07-09 (2).3dp".
+// The rider and course parts are cut so that the name fits one file name (kFileNameBytes), the
+// date, time, copy number and extension kept whole.
+std::string namedCopyName(std::string_view riderName, std::string_view courseName, const std::tm& when,
+                          int copy = 1);
 
 // ".\reports\Anna-Hills.3dc-2008-03-05-14-07-09.html": the rider, the course without its folder,
-// and the local date and time; relative to the start folder.
+// and the local date and time; relative to the start folder. The file's name fits as above.
 std::string reportPath(std::string_view riderName, std::string_view courseName, const std::tm& when);
 
 // The summary as the report prints it: every minimum above 1000000 (a value that never got a

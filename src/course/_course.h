@@ -205,6 +205,21 @@ public:
     // save leaves the previous file as it was. False (after a box) when the file cannot be created,
     // or when a write failed.
     bool Save(const char* name, int slot);
+    // What a save came to, for callers that tell failures their own way.
+    struct SaveResult {
+        enum Outcome {
+            Saved,
+            Exists,      // keepExisting, and a file of that name is there: it stays as it was
+            CannotWrite, // the file could not be made or written whole (error says why)
+            CannotStore, // the course holds what a course file cannot (see Storable); nothing written
+        } outcome = CannotWrite;
+        std::string path;  // the file's full path
+        std::string error; // "Can't open <path>: <the system's reason>" and the like; empty when saved
+        bool saved() const { return outcome == Saved; }
+    };
+    // Save without a box. With keepExisting the file is only ever written as a new one, never in
+    // place of a file of that name.
+    SaveResult SaveFile(const char* name, int slot, bool keepExisting = false);
     // The bytes Save writes for the name and slot; false when the course holds what a course
     // file cannot (see Storable) or a write failed.
     bool SaveToMemory(const char* name, int slot, std::string& bytes);

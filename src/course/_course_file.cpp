@@ -12,11 +12,13 @@
 #include "foundation/textformat.h"
 #include "platform/sys/endian.h"
 #include "platform/sys/files.h"
+#include "platform/sys/oserror.h"
 #include "platform/ui/messagebox.h"
 #include "ride/kadrixbase.h"
 #include "ride/riderdata.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -306,6 +308,14 @@ bool _Course::GetPerfRider(int slot, RiderData& rider) const
 
 bool _Course::Save(const char* name, int slot)
 {
+    const SaveResult result = SaveFile(name, slot);
+    if (result.outcome == SaveResult::CannotWrite)
+        platform::ui::messageBox(formatString("Can't open %s", result.path.c_str()), "Error", platform::ui::Buttons::Ok);
+    return result.saved();
+}
+
+_Course::SaveResult _Course::SaveFile(const char* name, int slot, bool keepExisting)
+{
     const std::string given = name ? name : "";
     Trace("\t\t\t_Course::Save: %s, %d\n", given.c_str(), slot);
 
@@ -315,23 +325,39 @@ bool _Course::Save(const char* name, int slot)
 
     std::string spelled;
     resolveCoursePath(given, spelled);
-    const std::string path = platform::sys::resolvePath(spelled);
-    auto cannotOpen = [&path] {
-        platform::ui::messageBox(formatString("Can't open %s", path.c_str()), "Error", platform::ui::Buttons::Ok);
-        return false;
+    SaveResult result;
+    result.path = platform::sys::resolvePath(spelled);
+    auto cannotWrite = [&result](int code) {
+        result.outcome = SaveResult::CannotWrite;
+        const std::string reason = code != 0 ? platform::sys::errorText(code) : "the file could not be written";
+        result.error = formatString("Can't open %s: %s", result.path.c_str(), reason.c_str());
+        return result;
     };
-    if (given.empty() || platform::sys::isDirectory(path))
-        return cannotOpen();
+    if (given.empty())
+        return cannotWrite(ENOENT);
+    if (platform::sys::isDirectory(result.path))
+        return cannotWrite(EISDIR);
 
     // The file is made in memory and replaces the old one in one step (a temporary file beside
     // it, then a rename), so a failed save never leaves half a file or loses the previous one.
     std::string bytes;
-    if (!SaveToMemory(given.c_str(), slot, bytes))
-        return false;
-    if (!platform::sys::writeFileAtomic(path, bytes))
-        return cannotOpen();
-    Trace("\t\t\t_Course::Save: 8, size = %ld\n", static_cast<long>(platform::sys::fileSize(path)));
-    return true;
+    if (!SaveToMemory(given.c_str(), slot, bytes)) {
+        result.outcome = SaveResult::CannotStore;
+        result.error = formatString("Can't save %s: the course holds what a course file cannot", result.path.c_str());
+        return result;
+    }
+    if (keepExisting) {
+        switch (platform::sys::writeNewFileAtomic(result.path, bytes)) {
+        case platform::sys::NewFileWrite::Done: break;
+        case platform::sys::NewFileWrite::Exists: result.outcome = SaveResult::Exists; return result;
+        case platform::sys::NewFileWrite::Failed: return cannotWrite(platform::sys::lastErrorCode());
+        }
+    } else if (!platform::sys::writeFileAtomic(result.path, bytes)) {
+        return cannotWrite(platform::sys::lastErrorCode());
+    }
+    Trace("\t\t\t_Course::Save: 8, size = %ld\n", static_cast<long>(platform::sys::fileSize(result.path)));
+    result.outcome = SaveResult::Saved;
+    return result;
 }
 
 bool _Course::Storable() const

@@ -578,7 +578,8 @@ TEST_F(RideInput, TheNamesDialogRenamesTheTrainersRidersWithCleanNames)
         key('N');
         ASSERT_EQ(dialogs.shown().size(), 1u);
         EXPECT_EQ(dialogs.shown()[0].title, "Change Names");
-        EXPECT_EQ(dialogs.shown()[0].controls[3].text, slot(1).m_Rider == &second ? "" : "Pacer");
+        EXPECT_EQ(dialogs.shown()[0].controls[3].text, slot(1).m_Rider == &second ? "Rider2" : "Pacer")
+            << "a rider without a name goes by its slot";
         EXPECT_STREQ(first.GetName(), "AnnMariex") << "no line breaks, tabs or separators";
         EXPECT_STREQ(slot(1).m_Rider->GetName(), c.second);
         EXPECT_FALSE(r.m_Busy);

@@ -3,6 +3,7 @@
 // cannot be written, and the race clock and the sources around the questions. The saved files are
 // read back with the course reader.
 
+#include "app/dialogs/dialognames.h"
 #include "app/pacourse.h"
 #include "app/pelora.h"
 #include "app/ridefixture.h"
@@ -10,6 +11,7 @@
 #include "course/_course.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/questionbox.h"
 #include "platform/window/keys.h"
@@ -22,6 +24,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -375,9 +379,9 @@ TEST_F(RideSave, TwoRidersOfOneNameGetNoReport)
 {
     const struct {
         const char* second;
-        std::vector<std::string> errors;
+        std::vector<std::string> errors; // told in the ride's box
         size_t reports;
-    } cases[] = {{"Anna", {"Both riders have the same name (Anna)"}, 0u}, {"Bert", {}, 2u}};
+    } cases[] = {{"Anna", {"Error: Both riders have the same name (Anna)"}, 0u}, {"Bert", {}, 2u}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.second);
         platform::sys::removeTree(dir.file("reports"));
@@ -389,28 +393,127 @@ TEST_F(RideSave, TwoRidersOfOneNameGetNoReport)
         app.trainers[1] = &second;
         app.prefs.Opponent = DisplayPrefs::OPPONENT_ANOTHER;
         app.prefs.riders[1].SetName(c.second);
-        ScriptedQuestionBoxes answers{kNo, kNo, kYes};
+        ScriptedQuestionBoxes answers{kNo, kNo, kYes, kYes};
         answers.install();
         enterAt(annaSaved());
         rideToTheEnd();
-        EXPECT_EQ(asked(answers), (std::vector<std::string>{"Save: Save Rider 1 Performance?",
-                                                            "Save: Save Rider 2 Performance?",
-                                                            "Question: Save Report?"}));
-        EXPECT_EQ(errors(shown), c.errors);
+        std::vector<std::string> expected{"Save: Save Rider 1 Performance?", "Save: Save Rider 2 Performance?",
+                                          "Question: Save Report?"};
+        expected.insert(expected.end(), c.errors.begin(), c.errors.end());
+        EXPECT_EQ(asked(answers), expected);
+        EXPECT_EQ(errors(shown), std::vector<std::string>{});
         EXPECT_EQ(platform::sys::listFiles(dir.file("reports"), "*").size(), c.reports);
         ride.reset();
     }
 }
 
+// Every named copy carries its own rider's name, and a save never replaces one: a name already
+// taken gets " (2)", " (3)", ... Both copies here are named in the same second, which used to
+// leave one file: the pacer's ride under rider 1's name.
+TEST_F(RideSave, EachNamedCopyKeepsItsRiderAndNoneIsReplaced)
+{
+    const std::string copy = "Anna-RANDOM-2008-03-05-14-07-09";
+    const struct {
+        const char* what;
+        bool script;    // a scripted reset of the running race, else the race end
+        int opponent;
+        const char* second; // rider 2's name (a second trainer)
+        int taken;          // named copies of rider 1's name there before: the name, " (2)" ...
+        std::vector<std::string> names;  // rider 1's copy, then rider 2's
+        std::vector<std::string> riders; // the riders stored in them
+    } cases[] = {
+        {"script, pacer", true, DisplayPrefs::OPPONENT_PACER, "", 0,
+         {copy + ".3dp", "Pacer-RANDOM-2008-03-05-14-07-09.3dp"}, {"Anna", "Pacer"}},
+        {"race end, pacer", false, DisplayPrefs::OPPONENT_PACER, "", 0,
+         {copy + ".3dp", "Pacer-RANDOM-2008-03-05-14-07-09.3dp"}, {"Anna", "Pacer"}},
+        {"race end, two of one name", false, DisplayPrefs::OPPONENT_ANOTHER, "Anna", 0,
+         {copy + ".3dp", copy + " (2).3dp"}, {"Anna", "Anna"}},
+        {"taken twice before", false, DisplayPrefs::OPPONENT_ANOTHER, "Anna", 2,
+         {copy + " (3).3dp", copy + " (4).3dp"}, {"Anna", "Anna"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::sys::removeTree(dir.file("Rider Performance"));
+        platform::sys::makeDirectory(dir.file("Rider Performance"));
+        std::vector<std::string> before;
+        for (int n = 1; n <= c.taken; ++n) {
+            const std::string name = n == 1 ? copy + ".3dp" : copy + " (" + std::to_string(n) + ").3dp";
+            dir.write("Rider Performance/" + name, "an earlier ride");
+            before.push_back(name);
+        }
+        if (c.script) {
+            useScript("<seconds>\n</seconds>\n");
+        } else {
+            dir.write("pac.ini", "[options]\nrun script=false\n");
+        }
+        app.prefs.Opponent = c.opponent;
+        app.prefs.pacer_watts = 250;
+        if (c.opponent == DisplayPrefs::OPPONENT_ANOTHER) {
+            second.real = true;
+            app.trainers[1] = &second;
+            app.prefs.riders[1].SetName(c.second);
+        }
+        ScriptedQuestionBoxes answers{kYes, kYes, kNo};
+        answers.install();
+        PACourse& r = enterAt(annaSaved());
+        ASSERT_TRUE(slot(1).m_InUse);
+        std::vector<PerfPoint> ridden[2];
+        if (c.script) {
+            startRace();
+            rideTo(0, 100.0f);
+            ridden[0] = recorded(*slot(0).m_Rider); // the reset starts the recordings afresh
+            ridden[1] = recorded(*slot(1).m_Rider);
+            r.ResetRace();
+        } else {
+            rideToTheEnd();
+            ridden[0] = recorded(*slot(0).m_Rider);
+            ridden[1] = recorded(*slot(1).m_Rider);
+        }
+        EXPECT_EQ(answers.shown().size(), 2u);
+        EXPECT_EQ(errors(boxes), std::vector<std::string>{});
+
+        for (const std::string& name : before) {
+            EXPECT_EQ(dir.read("Rider Performance/" + name), "an earlier ride") << name;
+        }
+        for (int i = 0; i < 2; ++i) {
+            std::string stored;
+            ASSERT_TRUE(fileThere(perf(c.names[i]))) << c.names[i];
+            expectSamePoints(readBack(perf(c.names[i]), &stored), ridden[i]);
+            EXPECT_EQ(stored, c.riders[i]) << c.names[i];
+        }
+        // Besides them only the two last performances.
+        EXPECT_EQ(platform::sys::listFiles(dir.file("Rider Performance"), "*").size(), before.size() + 4u);
+        ride.reset();
+    }
+}
+
 // A last performance that cannot be written, or a report, is told and the ride goes on; the named
-// copy is still offered and saved.
+// copy is still offered and saved. The ride tells it in its own box, which keeps the trainer served
+// and answers to the handlebar ("OK (F1)": keypad key 1), never in a message box that would stop the
+// link while it is up; and it says why.
 TEST_F(RideSave, FilesThatCannotBeWrittenAreToldAndTheRideGoesOn)
 {
     enum Blocker { DIRECTORY, LOCKED, NO_REPORTS };
+    const std::string save = "Save: Save Rider 1 Performance?", report = "Question: Save Report?";
+    const std::string longCourse = std::string(250, 'h') + ".3dc";
     const struct {
         Blocker blocker;
-        const char* error; // the start of the one box
-    } cases[] = {{DIRECTORY, "Can't open "}, {LOCKED, "Can't save "}, {NO_REPORTS, "Can't open "}};
+        std::string course; // the course's name
+        size_t at;          // which of the three boxes tells it
+        std::string box;    // the box: the file's name, the reason on a line of its own
+        std::string log;    // the ride's log: the whole path
+    } cases[] = {
+        {DIRECTORY, "", 0, "Error: Can't open lastperf.3dp:\nIs a directory",
+         "save: Can't open " + perf("lastperf.3dp") + ": Is a directory\n"},
+        {LOCKED, "", 0, "Error: Can't save lastperf.3dp:\nthe file is in use", "save: Can't save "},
+        // A name too long for a line of its own: the box's line holds its start and its end.
+        {NO_REPORTS, "", 2, "Error: Can't open\nAnna-RANDOM-2008-03-05-14-07-09.html:\nNo such file or directory",
+         "save: Can't open " + dir.file("reports/Anna-RANDOM-2008-03-05-14-07-09.html") +
+             ": No such file or directory\n"},
+        {NO_REPORTS, longCourse, 2, "Error: Can't open\nAnna-hhhhhhhhhhh...05-14-07-09.html:\nNo such file or directory",
+         "save: Can't open " + dir.file("reports/Anna-" + std::string(225, 'h') + "-2008-03-05-14-07-09.html") +
+             ": No such file or directory\n"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.blocker));
         platform::sys::removeTree(dir.file("Rider Performance"));
@@ -428,29 +531,130 @@ TEST_F(RideSave, FilesThatCannotBeWrittenAreToldAndTheRideGoesOn)
             ASSERT_GE(lock, 0);
             ASSERT_EQ(::flock(lock, LOCK_SH), 0);
         }
+        if (!c.course.empty()) {
+            course().SetName(c.course.c_str());
+        }
         platform::ui::ScriptedMessageBoxes shown;
         shown.install();
         dir.write("pac.ini", "[options]\nprint report dialog=true\n");
-        ScriptedQuestionBoxes answers{kYes, kYes};
+        ScriptedQuestionBoxes answers{kYes, kYes, kYes};
         answers.install();
         PACourse& r = enterAt(annaSaved());
         ASSERT_NO_THROW(rideToTheEnd());
-        const std::vector<std::string> told = errors(shown);
-        ASSERT_EQ(told.size(), 1u);
-        EXPECT_EQ(told[0].rfind(c.error, 0), 0u) << told[0];
-        EXPECT_EQ(asked(answers),
-                  (std::vector<std::string>{"Save: Save Rider 1 Performance?", "Question: Save Report?"}));
-        expectSamePoints(readBack(perf("Anna-RANDOM-2008-03-05-14-07-09.3dp")), recorded(first));
+        EXPECT_EQ(errors(shown), std::vector<std::string>{}) << "no message box in the ride";
+        std::vector<std::string> told = asked(answers);
+        ASSERT_EQ(told.size(), 3u);
+        EXPECT_EQ(told[c.at], c.box);
+        EXPECT_EQ(answers.shown()[c.at].buttons, std::vector<std::string>{"OK (F1)"});
+        EXPECT_NE(dir.read("pac.log").find(c.log), std::string::npos) << dir.read("pac.log");
+        told.erase(told.begin() + std::ptrdiff_t(c.at));
+        EXPECT_EQ(told, (std::vector<std::string>{save, report}));
+        const std::string copy = c.course.empty() ? "Anna-RANDOM" : "Anna-" + std::string(226, 'h');
+        expectSamePoints(readBack(perf(copy + "-2008-03-05-14-07-09.3dp")), recorded(first));
         if (c.blocker == LOCKED) {
             EXPECT_EQ(dir.read("Rider Performance/lastperf.3dp"), "held by another program");
             ::close(lock);
         }
+        EXPECT_FALSE(r.m_Busy);
         EXPECT_FALSE(dir.exists("fatal.log"));
         // The ride goes on: a new race.
         r.ResetRace();
         EXPECT_EQ(r.m_RaceState, RACE_WAITING);
         EXPECT_EQ(startRace(), 93);
         ride.reset();
+    }
+}
+
+// A course named at length (254 bytes, what a course can hold): the name parts are cut so that the
+// whole file name stays within the 255 bytes of a name, the date, time and extension kept, never
+// inside a UTF-8 character; the copy and the report are written.
+TEST_F(RideSave, ALongCourseNameIsCutToFitTheFileName)
+{
+    std::string accents;
+    for (int i = 0; i < 125; ++i) {
+        accents += "\xC3\xA9"; // é
+    }
+    const std::string stamp = "-2008-03-05-14-07-09";
+    const struct {
+        std::string course;
+        std::string copy, report;
+    } cases[] = {
+        // "Anna-" + 226 + stamp + ".3dp" = 255; "Anna-" + 225 + stamp + ".html" = 255.
+        {std::string(250, 'h') + ".3dc", "Anna-" + std::string(226, 'h') + stamp + ".3dp",
+         "Anna-" + std::string(225, 'h') + stamp + ".html"},
+        // 113 two-byte characters fill 226 bytes; of 225 bytes only 224 hold whole ones.
+        {accents + ".3dc", "Anna-" + accents.substr(0, 226) + stamp + ".3dp",
+         "Anna-" + accents.substr(0, 224) + stamp + ".html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copy);
+        ASSERT_EQ(c.course.size(), 254u);
+        ASSERT_EQ(c.copy.size(), 255u);
+        ASSERT_LE(c.report.size(), 255u);
+        platform::sys::removeTree(dir.file("Rider Performance"));
+        platform::sys::removeTree(dir.file("reports"));
+        platform::sys::makeDirectory(dir.file("reports"));
+        dir.write("pac.ini", "[options]\nprint report dialog=true\n");
+        course().SetName(c.course.c_str());
+        ScriptedQuestionBoxes answers{kYes, kYes, kYes};
+        answers.install();
+        enterAt(annaSaved());
+        rideToTheEnd();
+        EXPECT_EQ(asked(answers), (std::vector<std::string>{"Save: Save Rider 1 Performance?", "Question: Save Report?"}));
+        EXPECT_EQ(errors(boxes), std::vector<std::string>{});
+        ASSERT_TRUE(fileThere(perf(c.copy)));
+        expectSamePoints(readBack(perf(c.copy)), recorded(first));
+        EXPECT_EQ(platform::sys::listFiles(dir.file("reports"), "*"), std::vector<std::string>{c.report});
+        ride.reset();
+    }
+}
+
+// A rider without a name (a new user's riders have none) goes by "Rider1" or "Rider2" by its slot:
+// in the file names, which would otherwise begin with "-" and be taken for an option by every
+// command-line tool, in the names dialog and in the report.
+TEST_F(RideSave, ARiderWithoutANameGoesByItsSlot)
+{
+    platform::sys::makeDirectory(dir.file("reports"));
+    dir.write("pac.ini", "[options]\nprint report dialog=true\n");
+    app.prefs.riders[0].SetName("");
+    app.prefs.riders[1].SetName("");
+    second.real = true;
+    app.trainers[1] = &second;
+    app.prefs.Opponent = DisplayPrefs::OPPONENT_ANOTHER;
+    using platform::ui::DialogInput;
+    platform::ui::ScriptedDialogs dialogs{{DialogInput::click(platform::ui::kIdCancel)},
+                                          {DialogInput::type(DialogNames::IDC_NAME_1, "?!"),
+                                           DialogInput::type(DialogNames::IDC_NAME_2, "  "),
+                                           DialogInput::click(platform::ui::kIdOk)}};
+    dialogs.install();
+    ScriptedQuestionBoxes answers{kYes, kYes, kYes};
+    answers.install();
+    PACourse& r = enterAt(annaSaved());
+    r.ChangeNames();
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].controls[1].text, "Rider1");
+    EXPECT_EQ(dialogs.shown()[0].controls[3].text, "Rider2");
+    // Names typed that clean to nothing go back to the slots' names.
+    r.ChangeNames();
+    EXPECT_STREQ(slot(0).m_Rider->GetName(), "Rider1");
+    EXPECT_STREQ(slot(1).m_Rider->GetName(), "Rider2");
+    rideToTheEnd();
+    EXPECT_EQ(errors(boxes), std::vector<std::string>{});
+
+    const std::string stamp = "-RANDOM-2008-03-05-14-07-09";
+    std::string stored;
+    readBack(perf("Rider1" + stamp + ".3dp"), &stored);
+    EXPECT_EQ(stored, "Rider1");
+    readBack(perf("Rider2" + stamp + ".3dp"), &stored);
+    EXPECT_EQ(stored, "Rider2");
+    EXPECT_EQ(platform::sys::listFiles(dir.file("reports"), "*"),
+              (std::vector<std::string>{"Rider1" + stamp + ".html", "Rider2" + stamp + ".html"}));
+    EXPECT_NE(dir.read("reports/Rider1" + stamp + ".html").find(">Rider1<"), std::string::npos) << "the athlete";
+    EXPECT_NE(dir.read("reports/Rider2" + stamp + ".html").find(">Rider2<"), std::string::npos) << "the athlete";
+    for (const std::string& folder : {dir.file("Rider Performance"), dir.file("reports")}) {
+        for (const std::string& name : platform::sys::listFiles(folder, "*")) {
+            EXPECT_NE(name.front(), '-') << name;
+        }
     }
 }
 

@@ -397,7 +397,9 @@ TEST(DialogNames, ShowsOneOrTwoNamesAndOkTakesThem)
     EXPECT_EQ(ui::runDialog(two), 1);
     EXPECT_EQ(std::string(two.GetName(0)), std::string(63, 'a'));
     EXPECT_STREQ(two.GetName(1), "Cy");
+    EXPECT_EQ(dialogs.shown()[0].controls[0].text, "Rider 1:");
     EXPECT_EQ(dialogs.shown()[0].controls[1].text, "Ann");
+    EXPECT_EQ(dialogs.shown()[0].controls[2].text, "Rider 2:");
     EXPECT_EQ(dialogs.shown()[0].controls[3].text, "Bob");
 
     DialogNames cancelled(2, "Ann", "Bob");

@@ -8,6 +8,7 @@
 #include "platform/sys/files.h"
 #include "platform/ui/messagebox.h"
 #include "ride/riderdata.h"
+#include "support/filesizelimit.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -628,12 +630,63 @@ TEST_F(CourseFile, AFailedSaveKeepsThePreviousFile)
     EXPECT_EQ(boxes.shown()[0].text, "Can't open " + dir.file("no such folder/x.3dc"));
     EXPECT_EQ(boxes.shown()[0].caption, "Error");
 
-    // A name so long that no temporary file fits beside it: the save fails, the old file stays.
-    const std::string name = std::string(250, 'c') + ".3dc";
+    // A write refused part-way (a file-size limit, as on a full disk): the save fails, the old
+    // file stays, and no temporary is left beside it.
+    const std::string name = "kept.3dc";
     dir.write(name, "previous");
-    EXPECT_FALSE(course.Save(name.c_str(), -1));
+    {
+        testsupport::FileSizeLimit limit(16);
+        EXPECT_FALSE(course.Save(name.c_str(), -1));
+    }
     EXPECT_EQ(dir.read(name), "previous");
     EXPECT_EQ(boxes.count(), 2u);
+    EXPECT_EQ(platform::sys::listFiles(dir.path(), "kept.3dc*"), std::vector<std::string>{name});
+}
+
+// A save without a box says what became of it and why a file could not be written; one asked to
+// keep a file there writes only a new file.
+TEST_F(CourseFile, SaveFileTellsWhyAndCanKeepAFileThere)
+{
+    _Course course;
+    course.Tidy();
+    dir.write("taken.3dc", "an earlier course");
+    dir.write("plain", "a file where a folder should be");
+    platform::sys::makeDirectory(dir.file("folder.3dc"));
+    const struct {
+        const char* name;
+        bool keep;
+        _Course::SaveResult::Outcome outcome;
+        const char* reason; // the end of the error
+    } cases[] = {
+        {"new.3dc", true, _Course::SaveResult::Saved, ""},
+        {"taken.3dc", true, _Course::SaveResult::Exists, ""},
+        {"folder.3dc", false, _Course::SaveResult::CannotWrite, ": Is a directory"},
+        {"plain\\x.3dc", false, _Course::SaveResult::CannotWrite, ": Not a directory"},
+        {"plain\\x.3dc", true, _Course::SaveResult::CannotWrite, ": Not a directory"},
+        {"", false, _Course::SaveResult::CannotWrite, ": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const _Course::SaveResult r = course.SaveFile(c.name, -1, c.keep);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.saved(), c.outcome == _Course::SaveResult::Saved);
+        if (c.outcome == _Course::SaveResult::CannotWrite) {
+            EXPECT_EQ(r.error.rfind("Can't open " + r.path + ": ", 0), 0u) << r.error;
+            EXPECT_EQ(r.error.substr(r.error.size() - std::strlen(c.reason)), c.reason) << r.error;
+        } else {
+            EXPECT_EQ(r.error, "");
+        }
+    }
+    EXPECT_EQ(dir.read("taken.3dc"), "an earlier course");
+    EXPECT_TRUE(course.Load("new.3dc")) << course.Message();
+    {
+        testsupport::FileSizeLimit limit(16);
+        const _Course::SaveResult r = course.SaveFile("big.3dc", -1);
+        EXPECT_EQ(r.outcome, _Course::SaveResult::CannotWrite);
+        EXPECT_EQ(r.path, dir.file("big.3dc"));
+        EXPECT_EQ(r.error, "Can't open " + r.path + ": File too large");
+    }
+    EXPECT_EQ(boxes.count(), 0u) << "no box";
 }
 
 TEST_F(CourseFile, SaveTracesIntoTheCoursesLog)

@@ -4,6 +4,7 @@
 #include "platform/sys/hardware.h"
 #include "platform/sys/oserror.h"
 #include "platform/sys/random.h"
+#include "support/filesizelimit.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -371,4 +372,65 @@ TEST(Files, ASaveKilledAnywhereLeavesTheOldFileOrTheNewOne)
         EXPECT_EQ(temporaries(), 0u);
     }
     EXPECT_GT(left, 0u) << "no kill landed between a temporary's creation and its rename";
+}
+
+// Every name a folder takes (255 bytes) can be saved, though the temporary's mark would take a
+// temporary named after all of it past that; a longer one fails with the system's reason.
+TEST(Files, AnyNameAFolderTakesCanBeSavedAtomically)
+{
+    TempDir dir;
+    const std::string accents = [] {
+        std::string s;
+        for (int i = 0; i < 125; ++i) s += "\xC3\xA9";
+        return s;
+    }();
+    for (const std::string& name : {std::string(251, 'n') + ".3dp", accents + "x.3dp", std::string(244, 'n')}) {
+        SCOPED_TRACE(name.size());
+        ASSERT_LE(name.size(), 255u);
+        ASSERT_EQ(replaceFileAtomic(name, "first"), AtomicWrite::Done) << errorText(lastErrorCode());
+        ASSERT_EQ(replaceFileAtomic(name, "second"), AtomicWrite::Done);
+        EXPECT_EQ(dir.read(name), "second");
+        EXPECT_EQ(writeNewFileAtomic(name, "third"), NewFileWrite::Exists);
+        EXPECT_EQ(listFiles(".", "*"), std::vector<std::string>{name}) << "no temporary left";
+        ASSERT_TRUE(removeFile(name));
+    }
+    errno = 0;
+    EXPECT_EQ(replaceFileAtomic(std::string(256, 'n'), "x"), AtomicWrite::WriteFailed);
+    EXPECT_EQ(lastErrorCode(), ENAMETOOLONG);
+}
+
+// A new file is written whole under its name or not at all, and never in place of another.
+TEST(Files, ANewFileNeverReplacesOne)
+{
+    TempDir dir;
+    EXPECT_EQ(writeNewFileAtomic("copy.3dp", "mine"), NewFileWrite::Done);
+    EXPECT_EQ(writeNewFileAtomic("copy.3dp", "yours"), NewFileWrite::Exists);
+    EXPECT_EQ(writeNewFileAtomic("COPY.3DP", "yours"), NewFileWrite::Exists) << "the same file, spelled otherwise";
+    dir.write("folder/x", "");
+    EXPECT_EQ(writeNewFileAtomic("folder", "yours"), NewFileWrite::Exists) << "a folder has the name";
+    EXPECT_EQ(dir.read("copy.3dp"), "mine");
+    EXPECT_EQ(listFiles(".", "*"), std::vector<std::string>{"copy.3dp"}) << "no temporary left";
+    EXPECT_EQ(dir.read("folder/x"), "");
+    errno = 0;
+    EXPECT_EQ(writeNewFileAtomic("copy.3dp/x", "y"), NewFileWrite::Failed);
+    EXPECT_EQ(lastErrorCode(), ENOTDIR);
+}
+
+// A write refused part-way (a file-size limit, as on a full disk) fails with its reason and leaves
+// the old file and no temporary.
+TEST(Files, AWriteRefusedPartWayKeepsTheOldFileAndTellsWhy)
+{
+    TempDir dir;
+    ASSERT_TRUE(writeFileAtomic("lastperf.3dp", "the old ride"));
+    {
+        testsupport::FileSizeLimit limit(4096);
+        errno = 0;
+        EXPECT_EQ(replaceFileAtomic("lastperf.3dp", std::string(10000, 'r')), AtomicWrite::WriteFailed);
+        EXPECT_EQ(lastErrorCode(), EFBIG);
+        errno = 0;
+        EXPECT_EQ(writeNewFileAtomic("copy.3dp", std::string(10000, 'r')), NewFileWrite::Failed);
+        EXPECT_EQ(lastErrorCode(), EFBIG);
+    }
+    EXPECT_EQ(dir.read("lastperf.3dp"), "the old ride");
+    EXPECT_EQ(listFiles(".", "*"), std::vector<std::string>{"lastperf.3dp"});
 }

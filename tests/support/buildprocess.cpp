@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,10 +59,25 @@ BuildProcess::BuildProcess(const std::string& program, std::vector<std::string> 
         posix_spawn_file_actions_addclose(&actions, out[0]);
         posix_spawn_file_actions_addclose(&actions, out[1]);
     }
-    if (posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (options.fileSizeLimit) {
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGXFSZ);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    }
+    if (posix_spawn(&m_pid, path.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0) {
         m_pid = -1;
     }
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (m_pid > 0 && options.fileSizeLimit) {
+        // Set from outside before the program has got far: its start-up writes are small.
+        const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+        ::prlimit(m_pid, RLIMIT_FSIZE, &limit, nullptr);
+    }
     if (out[1] >= 0) {
         ::close(out[1]);
         char c;

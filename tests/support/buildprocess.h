@@ -17,6 +17,9 @@ public:
     struct Options {
         bool readFirstLine = false;
         std::vector<std::string> environment; // "NAME=value" entries added to the test's own
+        // No file of the program may grow beyond this many bytes (0: no limit), as on a disk that
+        // is full or a quota reached; SIGXFSZ is at its default in the program, whatever the test's.
+        unsigned long fileSizeLimit = 0;
     };
 
     BuildProcess(const std::string& program, std::vector<std::string> words, const std::string& folder,

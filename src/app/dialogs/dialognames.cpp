@@ -15,9 +15,9 @@ std::string kept(const char* name)
 DialogNames::DialogNames(int riderCount, const char* name1, const char* name2)
     : DialogModel("Change Names", 180, 70), m_RiderCount(riderCount), m_Names{kept(name1), kept(name2)}
 {
-    add(ControlKind::Static, ui::kIdStatic, "Rider 1", {7, 9, 34, 10});
+    add(ControlKind::Static, ui::kIdStatic, "Rider 1:", {7, 9, 34, 10});
     add(ControlKind::Edit, IDC_NAME_1, "", {44, 7, 128, 12}).limit = kNameSize - 1;
-    add(ControlKind::Static, IDC_LABEL_2, "Rider 2", {7, 27, 34, 10});
+    add(ControlKind::Static, IDC_LABEL_2, "Rider 2:", {7, 27, 34, 10});
     add(ControlKind::Edit, IDC_NAME_2, "", {44, 25, 128, 12}).limit = kNameSize - 1;
     add(ControlKind::DefaultButton, ui::kIdOk, "OK", {36, 48, 50, 14});
     add(ControlKind::Button, ui::kIdCancel, "Cancel", {94, 48, 50, 14});

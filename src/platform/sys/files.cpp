@@ -361,13 +361,27 @@ namespace {
 // Temporaries of a save are named after their target: "<name>.tmp.XXXXXX" in the same folder.
 constexpr std::string_view kTemporaryMark = ".tmp.";
 constexpr size_t kTemporaryRandom = 6; // the characters mkstemp puts in place of "XXXXXX"
+constexpr size_t kNameMax = 255;      // bytes of one name in a folder
+
+// The part of the target's name that its temporaries begin with: the whole name, or, for a name
+// so long that the mark would take the temporary past the limit of a name, as much of it as
+// leaves room (cut before a UTF-8 character), so that every name a folder takes can be saved.
+std::string_view temporaryStem(std::string_view name)
+{
+    const size_t room = kNameMax - kTemporaryMark.size() - kTemporaryRandom;
+    if (name.size() <= room) return name;
+    size_t n = room;
+    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+    return name.substr(0, n);
+}
 
 bool isTemporaryOf(std::string_view entry, std::string_view name)
 {
-    if (entry.size() != name.size() + kTemporaryMark.size() + kTemporaryRandom) return false;
-    if (entry.substr(0, name.size()) != name || entry.substr(name.size(), kTemporaryMark.size()) != kTemporaryMark)
+    const std::string_view stem = temporaryStem(name);
+    if (entry.size() != stem.size() + kTemporaryMark.size() + kTemporaryRandom) return false;
+    if (entry.substr(0, stem.size()) != stem || entry.substr(stem.size(), kTemporaryMark.size()) != kTemporaryMark)
         return false;
-    for (char c : entry.substr(name.size() + kTemporaryMark.size()))
+    for (char c : entry.substr(stem.size() + kTemporaryMark.size()))
         if (!std::isalnum(static_cast<unsigned char>(c))) return false;
     return true;
 }
@@ -409,11 +423,13 @@ void syncFolder(const std::string& folder)
     ::close(fd);
 }
 
-// A new temporary beside the target, locked for as long as it stays open.
-int createTemporary(const std::string& target, std::string& temp)
+// A new temporary beside the target (its folder and name given apart), locked for as long as it
+// stays open.
+int createTemporary(const std::string& folder, std::string_view name, std::string& temp)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        temp = target + std::string(kTemporaryMark) + std::string(kTemporaryRandom, 'X');
+        temp = folder + "/" + std::string(temporaryStem(name)) + std::string(kTemporaryMark) +
+               std::string(kTemporaryRandom, 'X');
         const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
         if (fd < 0) return -1;
         // Another save's clean-up may have taken the new file for a stale one before it was
@@ -424,24 +440,24 @@ int createTemporary(const std::string& target, std::string& temp)
     return -1;
 }
 
-} // namespace
-
-bool writeFileAtomic(std::string_view path, std::string_view contents)
+// The target's folder and name, then a temporary beside it holding the contents, flushed to the
+// disk and still open (locked) in fd. False when it cannot be made or written whole: nothing is
+// left behind and errno tells why.
+bool writeTemporary(std::string_view path, std::string_view contents, std::string& target, std::string& folder,
+                    std::string& temp, int& fd)
 {
-    return replaceFileAtomic(path, contents) == AtomicWrite::Done;
-}
-
-AtomicWrite replaceFileAtomic(std::string_view path, std::string_view contents)
-{
-    std::string target = resolvePath(path);
+    target = resolvePath(path);
     const size_t cut = target.rfind('/');
-    const std::string folder = cut == std::string::npos ? "." : target.substr(0, cut == 0 ? 1 : cut);
+    folder = cut == std::string::npos ? "." : target.substr(0, cut == 0 ? 1 : cut);
     const std::string_view name = cut == std::string::npos ? std::string_view(target) : std::string_view(target).substr(cut + 1);
+    if (name.size() > kNameMax) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
     removeStaleTemporaries(folder, name);
 
-    std::string temp;
-    int fd = createTemporary(target, temp);
-    if (fd < 0) return AtomicWrite::WriteFailed;
+    fd = createTemporary(folder, name, temp);
+    if (fd < 0) return false;
 
     // Keep the permissions of the file being replaced; new files get the usual 0644.
     struct stat st;
@@ -464,18 +480,74 @@ AtomicWrite replaceFileAtomic(std::string_view path, std::string_view contents)
     // the old file or the new one, never an empty or partial one.
     if (ok && ::fsync(fd) != 0) ok = false;
     if (!ok) {
+        const int reason = errno;
         ::unlink(temp.c_str());
         ::close(fd);
-        return AtomicWrite::WriteFailed;
+        errno = reason;
+        return false;
     }
+    return true;
+}
+
+// The temporary goes; errno stays as the failure left it.
+void dropTemporary(const std::string& temp, int fd)
+{
+    const int reason = errno;
+    ::unlink(temp.c_str());
+    ::close(fd);
+    errno = reason;
+}
+
+} // namespace
+
+bool writeFileAtomic(std::string_view path, std::string_view contents)
+{
+    return replaceFileAtomic(path, contents) == AtomicWrite::Done;
+}
+
+AtomicWrite replaceFileAtomic(std::string_view path, std::string_view contents)
+{
+    std::string target, folder, temp;
+    int fd = -1;
+    if (!writeTemporary(path, contents, target, folder, temp, fd)) return AtomicWrite::WriteFailed;
     if (::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        ::close(fd);
+        dropTemporary(temp, fd);
         return AtomicWrite::RenameFailed;
     }
     ::close(fd); // the lock goes with it
     syncFolder(folder);
     return AtomicWrite::Done;
+}
+
+NewFileWrite writeNewFileAtomic(std::string_view path, std::string_view contents)
+{
+    std::string target, folder, temp;
+    int fd = -1;
+    if (!writeTemporary(path, contents, target, folder, temp, fd)) return NewFileWrite::Failed;
+    // The temporary takes the name only where none is: one step that fails when the name exists.
+    bool placed = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+    if (!placed && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        // A file system without that rename: a second link to the temporary does the same.
+        placed = ::link(temp.c_str(), target.c_str()) == 0;
+        if (placed) {
+            ::unlink(temp.c_str());
+        } else if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK) {
+            // Nor links (FAT): a look before the rename, the best such a file system allows.
+            if (::access(target.c_str(), F_OK) == 0 || errno != ENOENT) {
+                errno = EEXIST;
+            } else {
+                placed = ::rename(temp.c_str(), target.c_str()) == 0;
+            }
+        }
+    }
+    if (!placed) {
+        const bool exists = errno == EEXIST;
+        dropTemporary(temp, fd);
+        return exists ? NewFileWrite::Exists : NewFileWrite::Failed;
+    }
+    ::close(fd);
+    syncFolder(folder);
+    return NewFileWrite::Done;
 }
 
 } // namespace platform::sys

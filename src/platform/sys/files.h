@@ -92,7 +92,9 @@ std::string createUniqueFile(std::string_view folder, std::string_view prefix, s
 // folder, flushed to the disk, then renamed over the file (and the folder flushed), so a reader,
 // a crash or a power loss never sees half a file, and a failure leaves the old file as it was and
 // no temporary behind. Temporaries that earlier saves of the same file left behind when they were
-// killed are removed first. The file keeps its permissions.
+// killed are removed first. The file keeps its permissions. Any name a folder takes (255 bytes)
+// can be written: the temporary of a long one is named after the start of it. On a failure errno
+// tells why (ENAMETOOLONG, EFBIG, ENOSPC, EACCES, ...).
 bool writeFileAtomic(std::string_view path, std::string_view contents);
 // The same, telling which step failed.
 enum class AtomicWrite {
@@ -101,5 +103,14 @@ enum class AtomicWrite {
     RenameFailed, // it could not take the file's place
 };
 AtomicWrite replaceFileAtomic(std::string_view path, std::string_view contents);
+// Writes a new file the same way, but never in place of one: when the name is taken (at the moment
+// of the rename, not before) the file there stays as it was and the result says so. On a failure
+// errno tells why.
+enum class NewFileWrite {
+    Done,
+    Exists, // a file (or anything else) has that name already
+    Failed, // the file could not be made or written whole
+};
+NewFileWrite writeNewFileAtomic(std::string_view path, std::string_view contents);
 
 } // namespace platform::sys
