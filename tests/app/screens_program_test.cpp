@@ -278,18 +278,34 @@ INSTANTIATE_TEST_SUITE_P(Choices, TitleButtons,
 struct FullScreenCase {
     const char* what;
     bool title; // else the intro
+    bool ride;  // from the title, a ride on the last course
 };
 
 class FullScreenSwitch : public ProgramScreens, public ::testing::WithParamInterface<FullScreenCase> {};
 
 TEST_P(FullScreenSwitch, LaysTheWholeWindowOutEitherWay)
 {
+    if (GetParam().ride) {
+        _Course course(false);
+        course.Tidy();
+        ASSERT_TRUE(course.AddLeg(0));
+        ASSERT_TRUE(course.AddLeg(0));
+        platform::sys::makeDirectory(dir.file("Courses"));
+        ASSERT_TRUE(course.Save(dir.file("Courses/LastCrs.3dc").c_str(), -1));
+    }
     start();
     run(100);
     if (GetParam().title) {
         post(Message::keyDown(vk::Space));
         run(200);
         ASSERT_NE(dynamic_cast<PATitle*>(app->CurrentState()), nullptr);
+    }
+    if (GetParam().ride) {
+        run(800);
+        click((PATitle::kRideButton.left + PATitle::kRideButton.right) / 2,
+              (PATitle::kRideButton.top + PATitle::kRideButton.bottom) / 2);
+        runUntil([&] { return dynamic_cast<PACourse*>(app->CurrentState()) != nullptr; });
+        run(200);
     }
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -306,7 +322,8 @@ TEST_P(FullScreenSwitch, LaysTheWholeWindowOutEitherWay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FullScreenSwitch,
-                         ::testing::Values(FullScreenCase{"intro", false}, FullScreenCase{"title", true}),
+                         ::testing::Values(FullScreenCase{"intro", false, false}, FullScreenCase{"title", true, false},
+                                           FullScreenCase{"ride", true, true}),
                          [](const ::testing::TestParamInfo<FullScreenCase>& info) { return info.param.what; });
 
 // The editor runs in a window: chosen from a title in full screen, it comes back to the window
