@@ -29,6 +29,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace ui = platform::ui;
 namespace gfx = platform::gfx;
@@ -489,10 +491,20 @@ void PAEditor::renderInfo()
     if (!font || !HQFont::BeginDraw(scene)) {
         return;
     }
+    // Each line is a label, tabs and a value. The tabs of a short label and those of a long one
+    // need not reach the same tab stop (in a proportional face "Bend:" and its blanks stop short of
+    // the stop that "Elevation:" reaches), so every value is put at the furthest place any line's
+    // own tabs lead to: one column for the whole panel.
+    struct Line {
+        float x;
+        float y;
+        std::string text;
+    };
+    std::vector<Line> lines;
     const float step = float(font->GetPointSize()) + 2.0f;
     float y = 2.0f;
-    auto line = [&](float x, const std::string& text) {
-        font->Draw(x, y, kInfoColour, text.c_str());
+    auto line = [&](float x, std::string text) {
+        lines.push_back({x, y, std::move(text)});
         y += step;
     };
     const _Course& c = course();
@@ -513,6 +525,25 @@ void PAEditor::renderInfo()
     line(30.0f, formatString("Heading:  \t%.1f deg.", double(info.heading)));
     line(30.0f, formatString("Bend:     \t%.1f deg.", double(info.bend)));
     line(30.0f, formatString("Wind:     \t%d %s", int(std::lround(info.wind)), g_metricUnits ? "KPH" : "MPH"));
+
+    float column = 0.0f;
+    for (const Line& l : lines) {
+        const size_t lastTab = l.text.rfind('\t');
+        if (lastTab != std::string::npos) {
+            float w = 0.0f, h = 0.0f;
+            font->Measure(l.text.substr(0, lastTab + 1).c_str(), w, h);
+            column = std::max(column, l.x + w);
+        }
+    }
+    for (const Line& l : lines) {
+        const size_t firstTab = l.text.find('\t');
+        if (firstTab == std::string::npos) {
+            font->Draw(l.x, l.y, kInfoColour, l.text.c_str());
+            continue;
+        }
+        font->Draw(l.x, l.y, kInfoColour, l.text.substr(0, firstTab).c_str());
+        font->Draw(column, l.y, kInfoColour, l.text.substr(l.text.rfind('\t') + 1).c_str());
+    }
     HQFont::EndDraw(scene);
 }
 

@@ -217,13 +217,18 @@ int PATitle::Render()
     if (alpha > 0.0f) {
         drawPicture(scene, kTitleBox, m_TitleBoxTex.get(), alpha);
         device->endScene();
-        // The text goes on in black whatever the box's alpha: the font draws its colour opaque.
+        // The black text fades with its box: drawn opaque it would stand alone over the buttons
+        // while the box goes.
         HQFont::BeginDraw(scene);
         if (HQFont* font = scene.uiFont.get()) {
-            font->DrawCentered(kTextX, kTextY[0], 0xFF000000u, kTextLine1);
-            font->DrawCentered(kTextX, kTextY[1], 0xFF000000u, kTextLine2);
+            font->DrawCentered(kTextX, kTextY[0], 0xFF000000u, kTextLine1, alpha);
+            font->DrawCentered(kTextX, kTextY[1], 0xFF000000u, kTextLine2, alpha);
         }
-        HQFont::PrintfCentered(m_VersionFont.get(), kTextX, kTextY[2], 0xFF000000u, "Version %s", g_versionText);
+        if (HQFont* font = m_VersionFont.get()) {
+            char version[256];
+            std::snprintf(version, sizeof version, "Version %s", g_versionText);
+            font->DrawCentered(kTextX, kTextY[2], 0xFF000000u, version, alpha);
+        }
         HQFont::EndDraw(scene);
         device->beginScene();
     }

@@ -61,6 +61,13 @@ long PeloraApp::Initialize3DEnvironment()
     if (!m_FullScreen) {
         m_Log->log(10, 0, false, "iev windowed\n");
         m_Window->setFullScreen(false);
+        // Whatever happened while the screen was full (a screen that docked a panel, a window
+        // whose size changed or that the window system gave back at the size it had, with no size
+        // event to say so), the window is laid out anew before the picture is made for it.
+        LayoutWindows();
+        width = m_Width;
+        height = m_Height;
+        m_Recreate = false;
     }
 
     m_GlContext->makeCurrent();

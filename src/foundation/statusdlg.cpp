@@ -74,6 +74,13 @@ statusDlg::statusDlg(const std::string& title, float widthFraction, float height
                   std::max(units(480.0f * heightFraction) - ui::DialogLayout::kCaptionUnits, 1))
 {
     setBackground(kStatusBackground);
+    // As wide and high as those parts of the screen, caption included, whatever the screen's
+    // shape, and centred on it.
+    ui::Placement placement;
+    placement.kind = ui::Placement::Kind::ScreenFraction;
+    placement.widthFraction = widthFraction;
+    placement.heightFraction = heightFraction;
+    setPlacement(placement);
     m_LineText = std::make_unique<staticText>(*this, m_Text.c_str(), 0.0f, 0.0f, 1.0f, 1.0f, kTextId, kStatusText);
 }
 

@@ -43,8 +43,8 @@ class statusDlg : public platform::ui::DialogModel {
 public:
     static constexpr int kTextId = 0;
 
-    // The window is the fractions of the 640x480 screen wide and high (caption included), centred;
-    // its line starts as "xxx".
+    // The window is the fractions of the screen wide and high (caption included), centred; its
+    // line starts as "xxx".
     statusDlg(const std::string& title, float widthFraction, float heightFraction);
 
     void setText(const std::string& text);

@@ -238,7 +238,7 @@ const HQFont::CachedLine* HQFont::CachedLinePixels(std::string_view text)
     return &m_Lines.emplace(key, std::move(line)).first->second;
 }
 
-void HQFont::DrawLinePixels(int px, int py, uint32_t colour, std::string_view text)
+void HQFont::DrawLinePixels(int px, int py, uint32_t colour, std::string_view text, float opacity)
 {
     Device& d = *m_Scene.renderDevice;
     const CachedLine* line = CachedLinePixels(text);
@@ -257,7 +257,8 @@ void HQFont::DrawLinePixels(int px, int py, uint32_t colour, std::string_view te
     const float y1 = y0 + float(h);
     const float u1 = float(w) / float(line->texture->width());
     const float v1 = float(h) / float(line->texture->height());
-    const uint32_t c = 0xFF000000 | (colour & 0x00FFFFFF);
+    const uint32_t alpha = uint32_t(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
+    const uint32_t c = alpha << 24 | (colour & 0x00FFFFFF);
     const ScreenVertex quad[4] = {{x0, y0, 0.0f, 1.0f, c, 0.0f, 0.0f},
                                   {x1, y0, 0.0f, 1.0f, c, u1, 0.0f},
                                   {x0, y1, 0.0f, 1.0f, c, 0.0f, v1},
@@ -294,6 +295,11 @@ HQFont::Result HQFont::DrawRight(float x, float y, uint32_t colour, const char* 
 
 HQFont::Result HQFont::DrawCentered(float x, float y, uint32_t colour, const char* text)
 {
+    return DrawCentered(x, y, colour, text, 1.0f);
+}
+
+HQFont::Result HQFont::DrawCentered(float x, float y, uint32_t colour, const char* text, float opacity)
+{
     return WithBracket([&] {
         const std::string_view line = text ? text : "";
         const int w = m_Font->measure(line);
@@ -302,7 +308,7 @@ HQFont::Result HQFont::DrawCentered(float x, float y, uint32_t colour, const cha
         // line's centred top.
         const int boxLeft = pixelX(m_Scene, x) - w / 2 - 2;
         const int boxTop = pixelY(m_Scene, y) - h / 2 - 2;
-        DrawLinePixels(boxLeft + 2, boxTop, colour, line);
+        DrawLinePixels(boxLeft + 2, boxTop, colour, line, opacity);
     });
 }
 

@@ -42,6 +42,9 @@ public:
     Result DrawRight(float x, float y, uint32_t colour, const char* text);
     // One line centred on (x, y).
     Result DrawCentered(float x, float y, uint32_t colour, const char* text);
+    // The same, the whole line faded by `opacity` (0 unseen .. 1 as above): text that fades with
+    // what it is written on.
+    Result DrawCentered(float x, float y, uint32_t colour, const char* text, float opacity);
     // The size of one line in 640 x 480 units (0 by 0 on failure).
     Result Measure(const char* text, float& width, float& height);
     // printf into a 256-byte buffer (at most 255 characters), then Draw / DrawCentered.
@@ -82,7 +85,7 @@ private:
     template <class Work>
     Result WithBracket(Work&& work);
     // Draws a line with its top-left corner at the pixel (px, py); the bracket is open.
-    void DrawLinePixels(int px, int py, uint32_t colour, std::string_view text);
+    void DrawLinePixels(int px, int py, uint32_t colour, std::string_view text, float opacity = 1.0f);
     void DrawWrappedPixels(float x0, float y0, float x1, float y1, uint32_t colour, std::string_view text);
 
     std::string m_FaceName;

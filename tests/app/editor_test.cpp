@@ -26,6 +26,8 @@
 #include "ride/decoder.h"
 #include "ride/kadrixbase.h"
 #include "course/perffiles.h"
+#include "scene/hqfont.h"
+#include "scene/scenecontext.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -459,10 +461,13 @@ TEST_F(EditorTest, AboutShowsTheVersion)
 {
     std::snprintf(g_versionText, sizeof g_versionText, "%s", "1.0 test");
     start();
+    dialogs.push({DialogInput::key(vk::Escape)}); // the box goes on Esc as on OK
     click(Id::IDC_ABOUT);
     ASSERT_GE(dialogs.count(), 2u);
     const ui::ScriptedDialogs::Shown& about = dialogs.shown().back();
     EXPECT_FALSE(about.modeless);
+    EXPECT_TRUE(about.refused.empty());
+    EXPECT_EQ(about.result, ui::kEndOk);
     bool version = false;
     for (const ui::Control& c : about.controls) {
         version = version || c.text.find("1.0 test") != std::string::npos;
@@ -1050,4 +1055,57 @@ TEST_F(EditorTest, TheScreenShowsTheCourseOnItsSlabTheKnobThePanelAndTheStrip)
     run(50);
     app->Services().input.m_LeftDown = false;
     EXPECT_FALSE(app->Prefs().Info);
+}
+
+// The panel's lines are a label, tabs and a value: whatever the width of a label, every value starts
+// in the one column, on the sky and, in the overview, over the slab.
+TEST_F(EditorTest, TheInformationPanelsValuesStandInOneColumn)
+{
+    start("Info=ON\n");
+    clicks(Id::IDC_LEG_STRAIGHT, 3);
+    click(Id::IDC_LEG_RIGHT);
+    for (bool overview : {false, true}) {
+        SCOPED_TRACE(overview ? "overview" : "close up");
+        editor->Camera().SetOverview(overview);
+        run(2000); // the camera settled
+        platform::gfx::Device* device = app->GetDevice();
+        ASSERT_NE(device, nullptr);
+        HQFont* font = app->Services().scene.uiFont.get();
+        ASSERT_NE(font, nullptr);
+        const int width = device->width(), height = device->height();
+        const std::vector<uint32_t> frame = device->readPixels(0, 0, width, height);
+        const float sx = float(width) / 640.0f, sy = float(height) / 480.0f;
+        const float step = float(font->GetPointSize()) + 2.0f; // 17 units a line
+        // The lines' tops, their left edges and labels: the length, half a line, the heading, then
+        // the section's six lines further in.
+        struct Row {
+            float y, x;
+            const char* label;
+        };
+        const Row rows[] = {{2.0f, 5.0f, "Course Length:"},        {2.0f + 2.5f * step, 30.0f, "Length:"},
+                            {2.0f + 3.5f * step, 30.0f, "Grade:"},   {2.0f + 4.5f * step, 30.0f, "Elevation:"},
+                            {2.0f + 5.5f * step, 30.0f, "Heading:"}, {2.0f + 6.5f * step, 30.0f, "Bend:"},
+                            {2.0f + 7.5f * step, 30.0f, "Wind:"}};
+        std::vector<int> starts;
+        for (const Row& row : rows) {
+            float labelWidth = 0.0f, lineHeight = 0.0f;
+            ASSERT_EQ(font->Measure(row.label, labelWidth, lineHeight), 0);
+            // The first dark column after the label (and a blank's worth of room).
+            const int from = int((row.x + labelWidth) * sx) + 3;
+            int found = -1;
+            for (int x = from; x < width && found < 0; ++x) {
+                for (int y = int((row.y + 3.0f) * sy); y < int((row.y + step - 3.0f) * sy); ++y) {
+                    if (brightness(frame[size_t(y) * size_t(width) + size_t(x)]) < 100) {
+                        found = x;
+                        break;
+                    }
+                }
+            }
+            EXPECT_GT(found, from) << row.label << ": no value drawn";
+            starts.push_back(found);
+        }
+        for (size_t i = 1; i < starts.size(); ++i) {
+            EXPECT_NEAR(starts[i], starts[0], 1) << rows[i].label << " stands apart from " << rows[0].label;
+        }
+    }
 }

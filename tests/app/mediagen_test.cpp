@@ -4,6 +4,7 @@
 #include "mediagen/media/avi.h"
 #include "mediagen/media/intro.h"
 #include "mediagen/media/editor.h"
+#include "mediagen/media/draw.h"
 #include "mediagen/media/media.h"
 #include "mediagen/media/title.h"
 #include "platform/audio/sound.h"
@@ -79,6 +80,29 @@ TEST(Mediagen, ThePreviewIsOpaqueSkyAboveRoadBelow)
     uint32_t sky = p.at(5, 2), road = p.at(p.width / 2 - 10, p.height - 2);
     EXPECT_GT(sky & 0xFF, (sky >> 16) & 0xFF); // blue above red
     EXPECT_EQ((road >> 16) & 0xFF, (road >> 8) & 0xFF); // grey asphalt
+}
+
+// The word on the preview, read back cell by cell: at 160 x 120 its capitals are 5-pixel cells,
+// 23 x 5 = 115 pixels wide from x 22, their top at row 66; each cell's centre is white where the
+// letter has ink and edged or background elsewhere.
+TEST(Mediagen, ThePreviewSaysRaceOverTheRoad)
+{
+    mediagen::Picture p = mediagen::landscapePreview();
+    const std::string word = "RACE";
+    int white = 0;
+    for (size_t i = 0; i < word.size(); ++i) {
+        for (int row = 0; row < 7; ++row) {
+            for (int col = 0; col < 5; ++col) {
+                const int x = 22 + (int(i) * 6 + col) * 5 + 2, y = 66 + row * 5 + 2;
+                const bool ink = mediagen::draw::blockCell(word[i], col, row);
+                EXPECT_EQ(p.at(x, y) == 0xFFFFFFFFu, ink) << word[i] << " cell " << col << "," << row;
+                white += ink;
+            }
+        }
+    }
+    EXPECT_GT(white, 40);
+    // Edged in black: just left of the R's upright.
+    EXPECT_EQ(p.at(21, 68) & 0x00FFFFFFu, 0x000F0F14u);
 }
 
 // The pictures of the title screen and the intro's texture, decoded as the program loads them.

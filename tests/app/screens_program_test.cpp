@@ -2,6 +2,7 @@
 // clock, in a start folder with the generated media; what they draw read back by meaning.
 
 #include "app/pacourse.h"
+#include "app/paeditor.h"
 #include "app/pamovie.h"
 #include "app/patitle.h"
 #include "app/pelora.h"
@@ -14,13 +15,17 @@
 #include "platform/audio/sound.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/files.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/messagebox.h"
 #include "platform/window/keys.h"
 #include "platform/window/messageloop.h"
+#include "platform/window/window.h"
 #include "support/tempdir.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -95,6 +100,23 @@ protected:
         up.type = platform::window::MessageType::LeftUp;
         post(down);
         post(up);
+    }
+    // The whole window is laid out: the picture and its back buffer fill the client area but for
+    // a docked panel's margin at the right edge, `dock` pixels wide.
+    void expectWholeWindowLaidOut(int dock)
+    {
+        int w = 0, h = 0;
+        app->GetWindow()->clientSize(w, h);
+        const platform::window::Area draw = app->GetWindow()->drawArea();
+        EXPECT_EQ(draw.left, 0);
+        EXPECT_EQ(draw.top, 0);
+        EXPECT_EQ(draw.width, w - dock) << "client " << w << " x " << h;
+        EXPECT_EQ(draw.height, h);
+        ASSERT_NE(app->GetDevice(), nullptr);
+        EXPECT_EQ(app->GetDevice()->width(), draw.width);
+        EXPECT_EQ(app->GetDevice()->height(), draw.height);
+        EXPECT_EQ(app->Width(), draw.width);
+        EXPECT_EQ(app->Height(), draw.height);
     }
     // The back buffer's pixel under a point of the 640 x 480 screen (800 x 600 pixels here).
     uint32_t pixelAt(int x, int y) { return app->GetDevice()->readPixel(x * 5 / 4, y * 5 / 4); }
@@ -177,6 +199,22 @@ TEST_F(ProgramScreens, TheTitleFadesInWithItsGradientAndItsBoxThatGoesAway)
     }
     EXPECT_GT(dark, 10) << "the version line";
 
+    // Halfway through the box's fade its black text is half faded with it: nowhere as dark as
+    // it was while the box stood.
+    auto darkest = [&] {
+        int least = 3 * 255;
+        for (int x = 240; x < 400; ++x) {
+            const uint32_t p = pixelAt(x, 188);
+            least = std::min(least, red(p) + green(p) + blue(p));
+        }
+        return least;
+    };
+    EXPECT_LT(darkest(), 60);
+    runUntil([&] { return title->BoxAlpha() <= 0.5f; });
+    run(40); // drawn at that alpha
+    EXPECT_GT(title->BoxAlpha(), 0.3f);
+    EXPECT_GT(darkest(), 120) << "the version line fades with its box";
+
     run(4200); // the box fades 3 s after the fade-in, over a second
     const uint32_t gapLater = pixelAt(320, 240);
     EXPECT_NE(gap, gapLater);
@@ -235,4 +273,91 @@ INSTANTIATE_TEST_SUITE_P(Choices, TitleButtons,
                                            ButtonCase{"ride_on_the_last_course", PATitle::kRideButton, true, true}),
                          [](const ::testing::TestParamInfo<ButtonCase>& info) { return info.param.what; });
 
+// F12 on a screen that allows full screen and F12 again: after each switch the next frame shows
+// the picture at the size of the window as it now is.
+struct FullScreenCase {
+    const char* what;
+    bool title; // else the intro
+    bool ride;  // from the title, a ride on the last course
+};
+
+class FullScreenSwitch : public ProgramScreens, public ::testing::WithParamInterface<FullScreenCase> {};
+
+TEST_P(FullScreenSwitch, LaysTheWholeWindowOutEitherWay)
+{
+    if (GetParam().ride) {
+        _Course course(false);
+        course.Tidy();
+        ASSERT_TRUE(course.AddLeg(0));
+        ASSERT_TRUE(course.AddLeg(0));
+        platform::sys::makeDirectory(dir.file("Courses"));
+        ASSERT_TRUE(course.Save(dir.file("Courses/LastCrs.3dc").c_str(), -1));
+    }
+    start();
+    run(100);
+    if (GetParam().title) {
+        post(Message::keyDown(vk::Space));
+        run(200);
+        ASSERT_NE(dynamic_cast<PATitle*>(app->CurrentState()), nullptr);
+    }
+    if (GetParam().ride) {
+        run(800);
+        click((PATitle::kRideButton.left + PATitle::kRideButton.right) / 2,
+              (PATitle::kRideButton.top + PATitle::kRideButton.bottom) / 2);
+        runUntil([&] { return dynamic_cast<PACourse*>(app->CurrentState()) != nullptr; });
+        run(200);
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        post(Message::keyDown(vk::F12));
+        run(50);
+        ASSERT_TRUE(app->IsFullScreen());
+        EXPECT_EQ(app->GetDevice()->width(), 640);
+        post(Message::keyDown(vk::F12));
+        runUntil([&] { return !app->IsFullScreen(); });
+        SDL_FlushEvent(SDL_WINDOWEVENT); // whether or not the window system tells of a size
+        run(50);
+        expectWholeWindowLaidOut(0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FullScreenSwitch,
+                         ::testing::Values(FullScreenCase{"intro", false, false}, FullScreenCase{"title", true, false},
+                                           FullScreenCase{"ride", true, true}),
+                         [](const ::testing::TestParamInfo<FullScreenCase>& info) { return info.param.what; });
+
+// The editor runs in a window: chosen from a title in full screen, it comes back to the window
+// with its toolbar docked at the right edge and its picture beside it, and its dialogs are laid
+// out on that picture.
+TEST_F(ProgramScreens, TheEditorChosenInFullScreenComesBackToTheWholeWindowWithItsToolbar)
+{
+    start();
+    // A window as large as the screen: no switch changes its size, so no size event follows one.
+    app->GetWindow()->resize(1024, 768);
+    run(100);
+    int w = 0, h = 0;
+    app->GetWindow()->clientSize(w, h);
+    ASSERT_EQ(w, 1024) << "the offscreen screen is 1024 x 768";
+    post(Message::keyDown(vk::Space));
+    run(1000);
+    ASSERT_NE(dynamic_cast<PATitle*>(app->CurrentState()), nullptr);
+    post(Message::keyDown(vk::F12));
+    run(50);
+    ASSERT_TRUE(app->IsFullScreen());
+    click((PATitle::kBuildButton.left + PATitle::kBuildButton.right) / 2,
+          (PATitle::kBuildButton.top + PATitle::kBuildButton.bottom) / 2);
+    // The editor's first tick enters it and, since it runs in a window, switches back. The
+    // window comes back at the size it had: a window system need not say so, and here it says
+    // nothing.
+    runUntil([&] { return !app->IsFullScreen(); });
+    EXPECT_EQ(app->CurrentState(), app->Editor());
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+    run(50);
+    PAEditor* editor = app->GetEditor();
+    ASSERT_TRUE(editor->ToolbarShown());
+    app->GetWindow()->clientSize(w, h);
+    const int dock = platform::ui::dockedWidth(editor->Toolbar(), w, h);
+    EXPECT_GT(dock, w / 10);
+    expectWholeWindowLaidOut(dock);
+}
 } // namespace

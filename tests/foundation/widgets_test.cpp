@@ -219,6 +219,32 @@ TEST(StatusDlg, KeepsItsOwnCaptionAndIsPlacedByFractionsOfTheScreen)
     EXPECT_EQ(line->rect.height, status.height());
 }
 
+// The port test's window, 0.2 of the screen wide and 0.1 high, on screens of other shapes than
+// 640 x 480: 1920 x 1080 gives 384 x 108 pixels centred at (960, 540), from (768, 486); the
+// editor's picture beside its toolbar at 800 x 600, 666 x 600, gives 133 x 60.
+TEST(StatusDlg, TakesItsFractionsOfScreensOfEveryShape)
+{
+    statusDlg status("Status", 0.2f, 0.1f);
+    struct Case {
+        int width, height;
+        float left, top, right, bottom;
+    } cases[] = {{1920, 1080, 768.0f, 486.0f, 1152.0f, 594.0f}, {666, 600, 266.5f, 270.0f, 399.5f, 330.0f},
+                 {640, 480, 256.0f, 216.0f, 384.0f, 264.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const ui::DialogLayout layout = ui::layoutDialog(status, c.width, c.height);
+        EXPECT_FLOAT_EQ(layout.window.left, c.left);
+        EXPECT_FLOAT_EQ(layout.window.top, c.top);
+        EXPECT_FLOAT_EQ(layout.window.right, c.right);
+        EXPECT_FLOAT_EQ(layout.window.bottom, c.bottom);
+        // The line inside it, below the caption.
+        const ui::PixelRect line = layout.place(status.control(statusDlg::kTextId)->rect);
+        EXPECT_GE(line.left, layout.window.left);
+        EXPECT_LE(line.right, layout.window.right + 0.01f);
+        EXPECT_LE(line.bottom, layout.window.bottom + 0.01f);
+    }
+}
+
 TEST(StatusDlg, StaysUpWhileTheWorkGoesOn)
 {
     ui::ScriptedDialogs dialogs{{In::key(kEscape)}};

@@ -270,8 +270,7 @@ TEST(DialogModel, TheCancellingResultIsTheDialogsOwn)
 {
     Plain plain;
     plain.start();
-    EXPECT_FALSE(plain.key(vk::Escape)); // no Cancel button to press
-    EXPECT_TRUE(plain.close());          // the close box always can
+    EXPECT_TRUE(plain.close()); // the close box always can
     EXPECT_EQ(plain.result(), kIdCancel);
     plain.start();
     EXPECT_TRUE(plain.key(vk::Return));
@@ -279,6 +278,31 @@ TEST(DialogModel, TheCancellingResultIsTheDialogsOwn)
     plain.start();
     plain.abandon();
     EXPECT_EQ(plain.result(), kIdCancel);
+}
+
+// Esc in a dialog without Cancel: a box whose one button is OK goes as a box with only OK does;
+// a panel of several buttons (the editor's toolbar) lets the key pass.
+class Panel : public DialogModel {
+public:
+    Panel() : DialogModel("Panel", 100, 60)
+    {
+        add(ControlKind::Button, kIdOk, "OK", {4, 4, 40, 14});
+        add(ControlKind::Button, 30, "Load...", {4, 24, 40, 14});
+    }
+};
+
+TEST(DialogModel, EscPressesTheOnlyOkButNoButtonOfAPanel)
+{
+    Plain plain;
+    plain.start();
+    EXPECT_TRUE(plain.key(vk::Escape));
+    EXPECT_TRUE(plain.finished());
+    EXPECT_EQ(plain.result(), kEndOk);
+
+    Panel panel;
+    panel.start();
+    EXPECT_FALSE(panel.key(vk::Escape));
+    EXPECT_FALSE(panel.finished());
 }
 
 TEST(DialogModel, TheFirstEndStandsAndAnEndedDialogTakesNoInput)

@@ -260,6 +260,55 @@ TEST_F(DialogViewTest, TheDialogIsDrawnWhereItsLayoutSaysAndDisabledControlsLook
     EXPECT_TRUE(near(seen["picture"], kPictureColour)) << std::hex << seen["picture"];
 }
 
+// Sliders disabled with the range their values allow: one with room to move and one whose range
+// is a single value (the editor's bend when the last leg cannot bend).
+class Sliders : public ui::DialogModel {
+public:
+    enum { kWide = 30, kSingle = 31 };
+    Sliders() : DialogModel("Sliders", 220, 62)
+    {
+        add(ControlKind::Slider, kWide, "", {10, 10, 200, 14}).enabled = false;
+        add(ControlKind::Slider, kSingle, "", {10, 34, 200, 14}).enabled = false;
+        add(ControlKind::Button, ui::kIdCancel, "Cancel", {165, 50, 45, 8});
+    }
+
+protected:
+    void onInit() override
+    {
+        setRange(kWide, -300, 300);
+        setRange(kSingle, 0, 0);
+    }
+};
+
+// A disabled slider shows its track and a knob of the usual size where its value stands: the
+// middle for a value of 0 in -300..300, and the middle of a range of that one value, never a
+// knob as long as the track.
+TEST_F(DialogViewTest, ADisabledSliderShowsItsKnobWhereItsValueIsWhateverItsRange)
+{
+    Sliders sliders;
+    std::map<std::string, uint32_t> seen;
+    at(3, [&] {
+        for (auto [id, name] : {std::pair{int(Sliders::kWide), std::string("wide")}, {int(Sliders::kSingle), "single"}}) {
+            ui::PixelRect r = rectOf(sliders, id);
+            const int y = int(r.centreY());
+            seen[name + " left"] = device->readPixel(int(r.left + r.width() * 0.15f), y);
+            seen[name + " middle"] = device->readPixel(int(r.centreX()), y);
+            seen[name + " right"] = device->readPixel(int(r.left + r.width() * 0.85f), y);
+        }
+        key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    });
+    ui::runDialog(sliders);
+    for (const char* name : {"wide", "single"}) {
+        SCOPED_TRACE(name);
+        const std::string n = name;
+        EXPECT_TRUE(near(seen[n + " left"], seen[n + " right"])) << std::hex << seen[n + " left"] << " " << seen[n + " right"];
+        EXPECT_FALSE(near(seen[n + " middle"], seen[n + " left"])) << "the knob in the middle";
+    }
+    // Both knobs alike, both tracks alike.
+    EXPECT_TRUE(near(seen["single middle"], seen["wide middle"])) << std::hex << seen["single middle"];
+    EXPECT_TRUE(near(seen["single left"], seen["wide left"])) << std::hex << seen["single left"];
+}
+
 // A handler that clamps what is typed, as the watts box does.
 class Clamped : public ui::DialogModel {
 public:

@@ -41,7 +41,8 @@ TEST(MessageBoxModel, KeysMoveTheFocusAndAnswer)
         {Buttons::Ok, 0, {vk::Return}, Answer::Ok},
         {Buttons::Ok, 0, {vk::Escape}, Answer::Ok},
         {Buttons::OkCancel, 0, {vk::Escape}, Answer::Cancel},
-        {Buttons::YesNo, 0, {vk::Escape}, std::nullopt}, // no way out but an answer
+        {Buttons::YesNo, 0, {vk::Escape}, Answer::No}, // a question without Cancel: No
+        {Buttons::YesNoCancel, 0, {vk::Escape}, Answer::Cancel},
         {Buttons::YesNo, 1, {vk::Space}, Answer::No},     // the default button has the focus
         {Buttons::YesNo, 0, {vk::Tab, vk::Return}, Answer::No},
         {Buttons::YesNoCancel, 0, {vk::Left, vk::Return}, Answer::Cancel}, // wraps

@@ -425,6 +425,11 @@ TEST_F(WindowTest, FullScreenAndBack)
     ASSERT_TRUE(window->setFullScreen(false));
     EXPECT_FALSE(window->isFullScreen());
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    // Back at the size it had, whatever size the screen had.
+    int w = 0, h = 0;
+    window->clientSize(w, h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
 }
 
 TEST_F(WindowTest, TheLoopTranslatesQueuedEvents)

@@ -431,7 +431,17 @@ bool DialogModel::command(const Command& command)
             return click(found != m_controls.end() ? found->id : kIdOk);
         }
         if (command.key == kKeyEscape) {
-            return click(kIdCancel);
+            if (click(kIdCancel)) {
+                return true;
+            }
+            // A box whose one button is OK (the about box) goes as a box with only OK does.
+            auto isButton = [](const Control& c) {
+                return c.kind == ControlKind::Button || c.kind == ControlKind::DefaultButton;
+            };
+            if (std::count_if(m_controls.begin(), m_controls.end(), isButton) == 1) {
+                return click(kIdOk);
+            }
+            return false;
         }
         return false;
     default:
@@ -529,6 +539,15 @@ DialogLayout layoutDialog(const DialogModel& model, int backBufferWidth, int bac
         float left = std::clamp(static_cast<float>(placement.x) * screenScale, 0.0f, areaWidth - width);
         float top = std::clamp(static_cast<float>(placement.y) * screenScale, 0.0f, areaHeight - height);
         layout.window = {left, top, left + width, top + height};
+        break;
+    }
+    case Placement::Kind::ScreenFraction: {
+        const float w = std::clamp(std::round(areaWidth * placement.widthFraction), 1.0f, areaWidth);
+        const float h = std::clamp(std::round(areaHeight * placement.heightFraction), 1.0f, areaHeight);
+        // The caption keeps its height in units; the controls keep their units inside the rest.
+        layout.unit = std::min({DialogLayout::kUnitPixels * screenScale, w / widthUnits, h / heightUnits});
+        layout.caption = model.hasCaption() ? DialogLayout::kCaptionUnits * layout.unit : 0.0f;
+        layout.window = centred(w, h, areaWidth, areaHeight);
         break;
     }
     case Placement::Kind::DockRight:

@@ -146,11 +146,15 @@ struct DialogInput {
 // Where a dialog appears on the back buffer. A docked dialog (modeless only) stands outside the
 // program's picture, at the right edge of its window, over the window's full height: the program
 // keeps that margin free (layoutDialog then takes the window's size instead of the back buffer's).
+// A dialog placed by fractions of the screen (ScreenFraction) is that part of the back buffer's
+// width and height, caption included, and centred on it; its controls keep their units.
 struct Placement {
-    enum class Kind { Centre, TopRight, At, DockRight };
+    enum class Kind { Centre, TopRight, At, DockRight, ScreenFraction };
     Kind kind = Kind::Centre;
     int x = 0; // At: the top left corner in the 640x480 units of the program's screen
     int y = 0;
+    float widthFraction = 0.0f; // ScreenFraction: of the back buffer's width and height
+    float heightFraction = 0.0f;
 };
 
 class DialogModel {
@@ -215,7 +219,8 @@ public:
     bool press(int id);                    // arrow button
     bool release(int id);                  // arrow button
     // The dialog's handler first; unhandled, Enter clicks the default button (else OK) and Esc
-    // clicks Cancel, when they are there to click. True when something used the key.
+    // clicks Cancel, or OK when that is the dialog's only button, when they are there to click.
+    // True when something used the key.
     bool key(int virtualKey);
     // The close box: the handler, else the dialog ends with its cancelling result.
     bool close();
@@ -269,7 +274,8 @@ protected:
     virtual bool onIdle() { return false; }
     // The one command handler. The base runs the handler registered for the command; without
     // one, OK ends the dialog with kEndOk, Cancel and the close box with the cancelling result,
-    // and Enter and Esc press the default and the Cancel button. True when the command was used.
+    // and Enter and Esc press the default and the Cancel button (Esc: OK when it is the only
+    // button). True when the command was used.
     virtual bool command(const Command& command);
 
 private:

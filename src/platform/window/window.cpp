@@ -98,8 +98,21 @@ bool Window::setFullScreen(bool on)
         SDL_SetError("the display refused full screen");
         return false;
     }
+    if (on) {
+        SDL_GetWindowSize(m_window, &m_windowedWidth, &m_windowedHeight);
+    }
     if (SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         return false;
+    }
+    if (!on && m_windowedWidth > 0 && m_windowedHeight > 0 &&
+        !(SDL_GetWindowFlags(m_window) & SDL_WINDOW_MAXIMIZED)) {
+        // Back at the size it had, as window systems give a window back; one that keeps the
+        // screen's size (the offscreen one) would leave the window larger than what it shows.
+        int w = 0, h = 0;
+        SDL_GetWindowSize(m_window, &w, &h);
+        if (w != m_windowedWidth || h != m_windowedHeight) {
+            SDL_SetWindowSize(m_window, m_windowedWidth, m_windowedHeight);
+        }
     }
     m_fullScreen = on;
     SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);

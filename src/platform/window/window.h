@@ -94,6 +94,8 @@ private:
     uint32_t m_id = 0;
     bool m_fullScreen = false;
     bool m_refuseFullScreen = false;
+    int m_windowedWidth = 0; // the window's size when it went full screen
+    int m_windowedHeight = 0;
     Area m_drawArea; // empty: the whole client area
 };
 

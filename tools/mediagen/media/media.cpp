@@ -68,6 +68,19 @@ Picture landscapePreview(int width, int height)
             p.at(x, y) = c;
         }
     }
+    // "RACE" over the road in white block capitals edged in black, so that the toolbar's button
+    // that shows this picture reads as the way to ride wherever the picture is shown.
+    const char* word = "RACE";
+    const int scale = std::max(1, height / 24);
+    const int left = (width - draw::blockTextWidth(word, scale)) / 2;
+    const int top = int(float(height) * 0.55f);
+    const int edge = std::max(1, scale / 2);
+    for (int dy = -edge; dy <= edge; ++dy) {
+        for (int dx = -edge; dx <= edge; ++dx) {
+            draw::blockText(p, word, left + dx, top + dy, scale, rgb(15, 15, 20));
+        }
+    }
+    draw::blockText(p, word, left, top, scale, rgb(255, 255, 255));
     return p;
 }
 

@@ -30,7 +30,8 @@ struct Picture {
     uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-// A road running into rolling hills under a sky, opaque.
+// A road running into rolling hills under a sky, opaque, with "RACE" in white block capitals
+// edged in black over the road.
 Picture landscapePreview(int width = kPreviewWidth, int height = kPreviewHeight);
 // A white arrow with a black outline pointing up and left, its tip at (2, 2); transparent around it.
 Picture cursorArrow();

@@ -278,11 +278,24 @@ void DialogView::drawControl(const Control& c, int index)
     case ControlKind::Slider: {
         int value = c.value;
         bool moved = false;
-        if (c.direction == Direction::Up || c.direction == Direction::Down) {
-            moved = ImGui::VSliderInt("###s", sizeOf(r), &value, c.minimum, c.maximum, "");
-        } else {
+        const bool vertical = c.direction == Direction::Up || c.direction == Direction::Down;
+        if (!vertical) {
             ImGui::SetCursorScreenPos(ImVec2(r.left, r.centreY() - ImGui::GetFrameHeight() * 0.5f));
             ImGui::SetNextItemWidth(std::max(r.width(), 1.0f));
+        }
+        if (c.minimum >= c.maximum) {
+            // A range of one value (a bend the last leg cannot take): ImGui would make the knob of
+            // an integer slider as long as the whole track, a filled bar. The knob keeps its size
+            // and stands in the middle, where the one value is; there is nothing to move.
+            float middle = 0.0f;
+            if (vertical) {
+                ImGui::VSliderFloat("###s", sizeOf(r), &middle, -1.0f, 1.0f, "", ImGuiSliderFlags_NoInput);
+            } else {
+                ImGui::SliderFloat("###s", &middle, -1.0f, 1.0f, "", ImGuiSliderFlags_NoInput);
+            }
+        } else if (vertical) {
+            moved = ImGui::VSliderInt("###s", sizeOf(r), &value, c.minimum, c.maximum, "");
+        } else {
             moved = ImGui::SliderInt("###s", &value, c.minimum, c.maximum, "");
         }
         if (moved) {

@@ -141,7 +141,12 @@ bool MessageBoxModel::keyDown(int virtualKey)
         choose(m_focus);
         return true;
     case vk::Escape: {
+        // As a desktop's boxes do: Cancel, else No for a question without Cancel, else the OK of
+        // a box whose only button it is.
         int cancel = indexOf(Answer::Cancel);
+        if (cancel < 0) {
+            cancel = indexOf(Answer::No);
+        }
         if (cancel < 0 && m_request.buttons == Buttons::Ok) {
             cancel = 0;
         }

@@ -6,8 +6,9 @@
 // that was in place before (the SDL box or standard error).
 //
 // Keys: Tab and Right move the focus to the next button, Left to the previous one; Enter and Space
-// press the focused button; Esc answers Cancel when the box has that button, OK when OK is its
-// only button, and nothing otherwise; Y, N and C press Yes, No and Cancel when the box has them.
+// press the focused button; Esc answers Cancel when the box has that button, else No when it has
+// that one, else OK when OK is its only button; Y, N and C press Yes, No and Cancel when the box
+// has them.
 
 #include "platform/ui/imgui/imguihost.h"
 #include "platform/ui/messagebox.h"
