@@ -17,6 +17,7 @@
 #include "platform/ui/messagebox.h"
 #include "platform/window/keys.h"
 #include "platform/window/messageloop.h"
+#include "support/media.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ protected:
     void SetUp() override
     {
         boxes.install();
-        ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
+        ASSERT_TRUE(testsupport::writeMediaTo(dir.file("Data")));
         // No trainer: both rider slots on one port, no search.
         dir.write("dynavor.ini", "[options]\nautodetect=false\n");
         dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=1\n");

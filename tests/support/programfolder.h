@@ -6,9 +6,9 @@
 
 #include "course/_course.h"
 #include "foundation/globals.h"
-#include "mediagen/media/media.h"
 #include "platform/sys/files.h"
 #include "ride/riderdata.h"
+#include "support/media.h"
 #include "support/pngread.h"
 #include "support/tempdir.h"
 #include "support/toolprocess.h"
@@ -91,10 +91,10 @@ inline bool showsEditorToolbar(const Picture& shot)
 
 // ---- The start folder.
 
-// The generated media in Data.
+// The generated media in Data: a copy of the build's (support/media.h).
 inline bool writeMedia(const TempDir& dir)
 {
-    return mediagen::writeDataFolder(dir.file("Data"));
+    return writeMediaTo(dir.file("Data"));
 }
 
 // A course of `legs` straight legs of `legLength` metres (metric units), with a finish when asked,
