@@ -278,8 +278,8 @@ TEST_F(RideSave, TheRaceClockStandsThroughBothRidersResetQuestions)
     PACourse& r = enterAt(annaSaved());
     startRace();
     rideTo(0, 100.0f);
-    const int before = r.RaceTime(false);
-    ASSERT_GT(before, 9000);
+    // 100 m at 10 m/s: the tick at 9999 ms of race time (303 ticks) passes it.
+    ASSERT_EQ(r.RaceTime(false), 9999);
     {
         SlowBoxes slow(app.fakeClock, 5000);
         slow.script.push(kNo);
@@ -291,8 +291,8 @@ TEST_F(RideSave, TheRaceClockStandsThroughBothRidersResetQuestions)
         EXPECT_EQ(slow.script.shown()[1].buttons, (std::vector<std::string>{"YES (F1)", "NO (F2)"}));
     }
     EXPECT_EQ(r.m_RaceState, RACE_WAITING);
-    EXPECT_EQ(first.finishedLaps, std::vector<int>{before});
-    EXPECT_EQ(second.finishedLaps, std::vector<int>{before});
+    EXPECT_EQ(first.finishedLaps, std::vector<int>{9999});
+    EXPECT_EQ(second.finishedLaps, std::vector<int>{9999});
 }
 
 // While paused the race keeps its frozen time through the questions; a reset from the pause gives
