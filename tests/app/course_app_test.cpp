@@ -4,11 +4,11 @@
 #include "app/peloraapp.h"
 #include "course/_course.h"
 #include "foundation/globals.h"
-#include "mediagen/media/media.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/messagebox.h"
 #include "scene/d3dbase.h"
 #include "scene/scenecontext.h"
+#include "support/media.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ struct CourseApp : ::testing::Test {
     void SetUp() override
     {
         boxes.install();
-        ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
+        ASSERT_TRUE(testsupport::writeMediaTo(dir.file("Data")));
         std::string ports = "[ports]\n";
         for (int n = 1; n <= 20; ++n) {
             ports += "COM" + std::to_string(n) + "=" + dir.file("no-port") + "\n";

@@ -16,7 +16,6 @@
 #include "foundation/globals.h"
 #include "foundation/modaldialog.h"
 #include "foundation/statusdlg.h"
-#include "mediagen/media/media.h"
 #include "platform/ini/profile.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/colourpicker.h"
@@ -25,6 +24,7 @@
 #include "platform/ui/imgui/imguihost.h"
 #include "platform/ui/messagebox.h"
 #include "ride/bike.h"
+#include "support/media.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ struct DialogEntryTest : ::testing::Test {
     void SetUp() override
     {
         boxes.install();
-        ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
+        ASSERT_TRUE(testsupport::writeMediaTo(dir.file("Data")));
         std::string ports = "[ports]\n";
         for (int n = 1; n <= 20; ++n) {
             ports += "COM" + std::to_string(n) + "=" + dir.file("no-port") + "\n";

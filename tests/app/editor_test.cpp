@@ -28,13 +28,13 @@
 #include "course/perffiles.h"
 #include "scene/hqfont.h"
 #include "scene/scenecontext.h"
+#include "support/media.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,19 +60,10 @@ struct EditorTest : ::testing::Test {
     std::vector<bool> viewedExisted;       // whether that file was there while it was shown
     std::vector<std::string> opened;       // what the desktop opener was given
 
-    // The default media, generated once for all the cases and copied into each one's folder.
-    static void SetUpTestSuite()
-    {
-        s_media = std::make_unique<TempDir>();
-        ASSERT_TRUE(mediagen::writeDataFolder(s_media->file("Data")));
-    }
-    static void TearDownTestSuite() { s_media.reset(); }
-    static std::unique_ptr<TempDir> s_media;
-
     void SetUp() override
     {
         boxes.install();
-        std::filesystem::copy(s_media->file("Data"), dir.file("Data"), std::filesystem::copy_options::recursive);
+        ASSERT_TRUE(testsupport::writeMediaTo(dir.file("Data")));
         std::string ini = "[options]\nautodetect=false\n[ports]\n";
         for (int n = 1; n <= 20; ++n) {
             ini += "COM" + std::to_string(n) + "=" + dir.file("no-port") + "\n";
@@ -162,8 +153,6 @@ struct EditorTest : ::testing::Test {
         ASSERT_TRUE(made.Save(dir.file("Courses/" + name).c_str(), -1));
     }
 };
-
-std::unique_ptr<TempDir> EditorTest::s_media;
 
 // ---------------------------------------------------------------------------------------------
 // Building by hand

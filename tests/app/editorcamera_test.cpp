@@ -82,15 +82,15 @@ TEST(EditorCamera, HoldingZoomSpeedsUpUntilTheLimit)
     EXPECT_NEAR(camera.Distance() - before, 6.04f * 200.0f * kTick, 0.05f);
     // ... up to speed 20, and never further out than 10000.
     hold(camera, {0.5f, 0.6f}, 1000, now);
-    EXPECT_FLOAT_EQ(camera.KnobSpeed(), EditorCamera::kMaxKnobSpeed);
-    EXPECT_FLOAT_EQ(camera.Distance(), EditorCamera::kMaxDistance);
+    EXPECT_FLOAT_EQ(camera.KnobSpeed(), 20.0f);
+    EXPECT_FLOAT_EQ(camera.Distance(), 10000.0f);
 
     // Moving to another region starts again at speed 1; zooming in stops at 30.
     hold(camera, {0.5f, 0.3f}, 1, now);
     EXPECT_FLOAT_EQ(camera.KnobSpeed(), 1.0f);
     EXPECT_NEAR(camera.Distance(), 10000.0f - 8.0f, 1e-2f);
     hold(camera, {0.5f, 0.3f}, 2000, now);
-    EXPECT_FLOAT_EQ(camera.Distance(), EditorCamera::kMinDistance);
+    EXPECT_FLOAT_EQ(camera.Distance(), 30.0f);
 
     // Let go, a new press starts at 1 too.
     camera.Knob(false, 0, 0, now, kTick);
@@ -103,22 +103,22 @@ TEST(EditorCamera, TurningWrapsAndTiltingStopsAt5And89Degrees)
 {
     EditorCamera camera = knobAt();
     uint32_t now = 0;
-    EXPECT_FLOAT_EQ(camera.Yaw(), EditorCamera::kStartYaw);
+    EXPECT_FLOAT_EQ(camera.Yaw(), 0.5235988f); // pi / 6
     hold(camera, {0.9f, 0.5f}, 25, now); // a second: pi/2
-    EXPECT_NEAR(camera.Yaw(), EditorCamera::kStartYaw + 1.5707964f, 1e-4f);
+    EXPECT_NEAR(camera.Yaw(), 0.5235988f + 1.5707964f, 1e-4f);
     hold(camera, {0.9f, 0.5f}, 50, now);
     EXPECT_LE(camera.Yaw(), 3.1415927f);
     EXPECT_GE(camera.Yaw(), -3.1415927f);
-    EXPECT_NEAR(camera.Yaw(), EditorCamera::kStartYaw + 1.5f * 3.1415927f - 2.0f * 3.1415927f, 1e-3f);
+    EXPECT_NEAR(camera.Yaw(), 0.5235988f + 1.5f * 3.1415927f - 2.0f * 3.1415927f, 1e-3f);
     hold(camera, {0.1f, 0.5f}, 200, now);
     EXPECT_GE(camera.Yaw(), -3.1415927f);
 
     hold(camera, {0.5f, 0.1f}, 10, now);
-    EXPECT_NEAR(camera.Pitch(), EditorCamera::kStartPitch - 0.7853982f * 0.4f, 1e-4f);
+    EXPECT_NEAR(camera.Pitch(), 0.7853982f - 0.7853982f * 0.4f, 1e-4f);
     hold(camera, {0.5f, 0.1f}, 100, now);
-    EXPECT_FLOAT_EQ(camera.Pitch(), EditorCamera::kMinPitch);
+    EXPECT_NEAR(camera.Pitch(), 5.0f * 3.1415927f / 180.0f, 1e-4f);
     hold(camera, {0.5f, 0.9f}, 200, now);
-    EXPECT_FLOAT_EQ(camera.Pitch(), EditorCamera::kMaxPitch);
+    EXPECT_NEAR(camera.Pitch(), 89.0f * 3.1415927f / 180.0f, 1e-4f);
 }
 
 TEST(EditorCamera, TheCornerRegionsSwitchOncePerPress)
@@ -166,9 +166,9 @@ TEST(EditorCamera, TheLookAtPointEasesToTheEndOfTheCourse)
     // The eye stands at the distance, yaw and pitch.
     const Vector3 eye = camera.GetCamera().GetEye();
     const Vector3 d = camera.LookAtPoint() - eye;
-    EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), EditorCamera::kStartDistance, 0.01f);
-    EXPECT_NEAR(camera.GetCamera().GetPitch(), EditorCamera::kStartPitch, 1e-4f);
-    EXPECT_NEAR(camera.GetCamera().GetHeading(), EditorCamera::kStartYaw, 1e-4f);
+    EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 300.0f, 0.01f);
+    EXPECT_NEAR(camera.GetCamera().GetPitch(), 0.7853982f, 1e-4f); // pi / 4
+    EXPECT_NEAR(camera.GetCamera().GetHeading(), 0.5235988f, 1e-4f);
 }
 
 TEST(EditorCamera, TheOverviewLooksStraightDownAtTheWholeCourseAfterOneAndAHalfSeconds)
@@ -186,7 +186,7 @@ TEST(EditorCamera, TheOverviewLooksStraightDownAtTheWholeCourseAfterOneAndAHalfS
     EXPECT_FLOAT_EQ(camera.OverviewBlend(), 1.0f);
     EXPECT_NEAR(camera.LookAtPoint().x, 100.0f, 1e-3f);
     EXPECT_NEAR(camera.LookAtPoint().z, 50.0f, 1e-3f);
-    EXPECT_NEAR(camera.GetCamera().GetPitch(), EditorCamera::kMaxPitch, 1e-4f);
+    EXPECT_NEAR(camera.GetCamera().GetPitch(), 89.0f * 3.1415927f / 180.0f, 1e-4f);
     EXPECT_NEAR(camera.GetCamera().GetHeading(), 0.0f, 1e-4f) << "turned back to no turn at all";
     const Vector3 d = camera.LookAtPoint() - camera.GetCamera().GetEye();
     const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
@@ -201,7 +201,7 @@ TEST(EditorCamera, TheOverviewLooksStraightDownAtTheWholeCourseAfterOneAndAHalfS
         camera.Move(lo, hi, end, 0.04f);
     }
     EXPECT_FLOAT_EQ(camera.OverviewBlend(), 0.0f);
-    EXPECT_NEAR(camera.GetCamera().GetPitch(), EditorCamera::kStartPitch, 1e-4f);
+    EXPECT_NEAR(camera.GetCamera().GetPitch(), 0.7853982f, 1e-4f); // pi / 4
 }
 
 } // namespace

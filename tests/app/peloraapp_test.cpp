@@ -28,6 +28,7 @@
 #include "scene/d3dbase.h"
 #include "scene/solidbackdrop.h"
 #include "support/casename.h"
+#include "support/media.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -146,7 +147,7 @@ struct AppTest : ::testing::Test {
     void SetUp() override
     {
         boxes.install();
-        ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
+        ASSERT_TRUE(testsupport::writeMediaTo(dir.file("Data")));
         // The machine's own serial ports stay out of the tests: every COM port leads nowhere.
         std::string ports = "[ports]\n";
         for (int n = 1; n <= 20; ++n) {
@@ -352,7 +353,6 @@ TEST_F(AppTest, WithoutADataFolderTheApplicationFails)
 
 TEST_F(AppTest, LandscapesByNameAndInTurn)
 {
-    ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
     platform::sys::makeDirectory(dir.file("Data/alpine"));
     std::string preview = dir.read("Data/standard/Race.bmp");
     dir.write("Data/alpine/race.BMP", preview);

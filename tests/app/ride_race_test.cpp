@@ -131,8 +131,12 @@ TEST_F(RideRace, TwoRidersTheLeadAndTheMarginAtTheFirstFinish)
     EXPECT_EQ(r.m_Winner, &slot(0));
     const float margin = (10.0f - 8.0f) * float(firstTime + 33) / 1000.0f / 1000.0f; // km
     EXPECT_NEAR(r.m_FinishMargin, margin, 1e-3f);
+    // The Lead field holds the margin while the winner rides on: 3 s later the riders are
+    // 2 m/s x 3 s = 6 m further apart, the field still says the margin.
     app.Run(*ride, 3000);
-    EXPECT_FLOAT_EQ(r.m_Lead, r.m_FinishMargin) << "the margin stays while the leader rides on";
+    EXPECT_NEAR(r.m_FinishMargin, margin, 1e-3f) << "the margin is taken once";
+    EXPECT_NEAR(r.BarValues(0).lead, margin, 1e-3f) << "the margin stays while the leader rides on";
+    EXPECT_NEAR((slot(0).m_Distance - slot(1).m_Distance) / 1000.0f, margin + 0.006f, 1e-3f);
 
     rideTo(1, 400.0f);
     EXPECT_EQ(r.m_RaceState, RACE_OVER);
@@ -196,6 +200,32 @@ TEST_F(RideRace, WhilePausedTheLeadStaysWithTheRiderInFront)
         r.Resume();
         app.Tick(r);
         EXPECT_EQ(r.m_Leader, &front) << "and after the pause";
+        ride.reset();
+    }
+}
+
+// The editor's "Start from" puts the riders that far along the 400 m course once switched on in the
+// countdown; a distance at or past the course's end, or none, starts them at the start line.
+TEST_F(RideRace, StartFromPlacesTheRidersOnlyWithinTheCourse)
+{
+    const struct {
+        float from;
+        float start;
+    } cases[] = {{100.0f, 100.0f}, {390.0f, 390.0f}, {400.0f, 0.0f}, {650.0f, 0.0f}, {0.0f, 0.0f}, {-50.0f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        course().SetStartFrom(c.from);
+        PACourse& r = enter();
+        r.StartCountdown();
+        r.ToggleStartFrom();
+        ASSERT_TRUE(r.m_StartFromOn);
+        EXPECT_FLOAT_EQ(slot(0).m_Distance, c.start);
+        EXPECT_FLOAT_EQ(first.dec().m_Meters, c.start);
+        startRace();
+        app.Tick(r);
+        EXPECT_LT(slot(0).m_Distance, 400.0f) << "not past the finish";
+        EXPECT_EQ(r.m_FinishedCount, 0);
+        EXPECT_EQ(r.m_RaceState, RACE_RUNNING);
         ride.reset();
     }
 }
@@ -482,4 +512,17 @@ TEST(RiderSlotLaps, TheLapArrayGrowsBeyondAnyIndex)
     EXPECT_FALSE(slot.SetLapTime(-1, 5));
     EXPECT_EQ(slot.LapTime(-1), 0);
     EXPECT_EQ(slot.LapTime(500), 0);
+
+    // The entries end at the size: the index just past it is no lap. The memory beyond the end
+    // holds a stale time (a smaller array in the room of a larger one), so a read past the end
+    // shows.
+    slot.InitLaps(10);
+    for (int i = 1; i < 10; ++i) {
+        ASSERT_TRUE(slot.SetLapTime(i, 1000 * i));
+    }
+    slot.InitLaps(3);
+    ASSERT_EQ(slot.LapTimesSize(), 7u);
+    EXPECT_EQ(slot.LapTime(6), 0) << "the last entry, cleared";
+    EXPECT_EQ(slot.LapTime(7), 0) << "one past the last";
+    EXPECT_EQ(slot.LapTime(8), 0);
 }

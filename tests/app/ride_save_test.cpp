@@ -270,6 +270,35 @@ TEST_F(RideSave, TheAnswersToTheResetQuestion)
     }
 }
 
+// Two riders asked in turn at a reset, each box up for five seconds, both answering no: the reset
+// closes each rider's lap at the race time of the last tick, none of the ten seconds counted.
+// (Rider 2's question has no cancel: only rider 1's answer can keep the race.)
+TEST_F(RideSave, TheRaceClockStandsThroughBothRidersResetQuestions)
+{
+    second.real = true;
+    app.trainers[1] = &second;
+    app.prefs.Opponent = DisplayPrefs::OPPONENT_ANOTHER;
+    app.prefs.riders[1].SetName("Bert");
+    PACourse& r = enterAt(annaSaved());
+    startRace();
+    rideTo(0, 100.0f);
+    // 100 m at 10 m/s: the tick at 9999 ms of race time (303 ticks) passes it.
+    ASSERT_EQ(r.RaceTime(false), 9999);
+    {
+        SlowBoxes slow(app.fakeClock, 5000);
+        slow.script.push(kNo);
+        slow.script.push(kNo);
+        r.ResetRace();
+        EXPECT_EQ(asked(slow.script),
+                  (std::vector<std::string>{"Save: Save Rider 1 Performance?", "Save: Save Rider 2 Performance?"}));
+        ASSERT_EQ(slow.script.shown().size(), 2u);
+        EXPECT_EQ(slow.script.shown()[1].buttons, (std::vector<std::string>{"YES (F1)", "NO (F2)"}));
+    }
+    EXPECT_EQ(r.m_RaceState, RACE_WAITING);
+    EXPECT_EQ(first.finishedLaps, std::vector<int>{9999});
+    EXPECT_EQ(second.finishedLaps, std::vector<int>{9999});
+}
+
 // While paused the race keeps its frozen time through the questions; a reset from the pause gives
 // the riders their sources back for the next race.
 TEST_F(RideSave, AResetQuestionWhilePausedKeepsThePauseAndTheReset)

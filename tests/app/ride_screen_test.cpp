@@ -6,16 +6,15 @@
 #include "app/pacourse.h"
 #include "app/ridetest.h"
 #include "course/scenerystate.h"
-#include "mediagen/media/media.h"
 #include "platform/ui/messagebox.h"
 #include "scene/profile.h"
 #include "support/fakeapp.h"
+#include "support/media.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,29 +56,7 @@ bool cyan(uint32_t c)
     return p.r < 80 && p.g > 150 && p.b > 150;
 }
 
-// The generated media, made once for all the tests of the file.
-const std::string& sharedData()
-{
-    static const std::string folder = [] {
-        const std::string path = (std::filesystem::temp_directory_path() / "dynavor-ride-screen-XXXXXX").string();
-        std::string pattern = path;
-        if (!::mkdtemp(pattern.data()) || !mediagen::writeDataFolder(pattern + "/Data")) {
-            return std::string();
-        }
-        return pattern + "/Data";
-    }();
-    return folder;
-}
-
 struct RideScreen : ::testing::Test {
-    static void TearDownTestSuite()
-    {
-        if (!sharedData().empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(std::filesystem::path(sharedData()).parent_path(), ec);
-        }
-    }
-
     testsupport::TempDir dir;
     platform::ui::ScriptedMessageBoxes boxes;
     coursetest::SceneryState scenery;
@@ -91,8 +68,7 @@ struct RideScreen : ::testing::Test {
     void SetUp() override
     {
         boxes.install();
-        ASSERT_FALSE(sharedData().empty());
-        std::filesystem::create_directory_symlink(sharedData(), dir.file("Data"));
+        ASSERT_TRUE(testsupport::writeMediaTo(dir.file("Data")));
         ASSERT_TRUE(app.AttachDevice(640, 480)) << "no OpenGL";
         DisplayPrefs& p = app.prefs;
         std::snprintf(p.Landscape, sizeof p.Landscape, "%s", "standard");

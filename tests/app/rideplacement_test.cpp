@@ -20,7 +20,8 @@ using Vector3 = platform::gfx::Vector3;
 
 namespace {
 
-constexpr float kLane = RidePlacement::kLaneOffset;
+// The two lanes lie 0.78 m either side of the road's middle.
+constexpr float kLane = 0.78f;
 
 struct Placement : ::testing::Test {
     testsupport::TempDir dir;
@@ -90,8 +91,8 @@ TEST_F(Placement, RidersSideBySideAtTheStartStayInTheirLanesAndBothFiguresStandO
     for (int n = 0; n < 30; ++n) {
         step(slots[0], slots[0]); // level riders: leader and follower are slot 0
     }
-    EXPECT_FLOAT_EQ(slots[0].m_Lane, RiderSlot::kDefaultLane0);
-    EXPECT_FLOAT_EQ(slots[1].m_Lane, RiderSlot::kDefaultLane1);
+    EXPECT_FLOAT_EQ(slots[0].m_Lane, -0.78f);
+    EXPECT_FLOAT_EQ(slots[1].m_Lane, 0.7f);
     EXPECT_EQ(slots[0].m_Draft, 0.0f);
     EXPECT_EQ(slots[1].m_Draft, 0.0f);
     CoursePosition start;
@@ -99,7 +100,7 @@ TEST_F(Placement, RidersSideBySideAtTheStartStayInTheirLanesAndBothFiguresStandO
     for (const RiderSlot& slot : slots) {
         // Each figure 1.8 m behind its distance, on its lane, looking along the road.
         expectNear(figureAt(slot), slot.m_Position + slot.m_SideVector * slot.m_Lane);
-        EXPECT_NEAR(slot.m_Position.z, start.point.z - RidePlacement::kFigureBack, 1e-3f);
+        EXPECT_NEAR(slot.m_Position.z, start.point.z - 1.8f, 1e-3f);
         expectNear(slot.m_Facing, Vector3{0.0f, 0.0f, 1.0f});
         EXPECT_NEAR(slot.m_EyeHeight, slot.m_Figure->GetHeight() * 0.9f, 1e-5f);
     }
@@ -218,7 +219,7 @@ TEST_F(Placement, ALoneRiderTakesTheBendsLaneAndReturnsToTheRightOnTheStraight)
     ASSERT_TRUE(course.AddFinish());
     slots[1].m_InUse = false;
     // A lone rider rides on the right (the reset gives it lane +0.7 and side +1).
-    slots[0].m_Lane = slots[0].m_TargetLane = RiderSlot::kDefaultLane1;
+    slots[0].m_Lane = slots[0].m_TargetLane = 0.7f;
     slots[0].m_SideSign = 1.0f;
     const struct {
         float distance;
@@ -289,8 +290,10 @@ TEST_F(Placement, TheLeanFollowsTheBendWhileRacingAndStaysWithinItsLimit)
         EXPECT_LE(std::fabs(slots[0].m_Lean - last), 0.02f + 1e-6f) << "at most 0.02 a tick";
         last = slots[0].m_Lean;
     }
-    EXPECT_NE(slots[0].m_Lean, 0.0f);
-    EXPECT_LE(std::fabs(slots[0].m_Lean), RidePlacement::kMaxLean);
+    // The bend turns 90 degrees over 60 m: 1.8 m of it between the figure and the rider is
+    // 0.0471 rad, times 40 and the speed fraction (20 m/s = 44.7 mph of 160: 0.28) asks for a lean
+    // of 0.53 rad, beyond the limit of 25 degrees, where it stays.
+    EXPECT_NEAR(std::fabs(slots[0].m_Lean), 25.0f * 3.1415927f / 180.0f, 1e-5f);
     EXPECT_FLOAT_EQ(slots[0].m_Figure->GetRotation(), slots[0].m_Lean);
     EXPECT_LT(slots[0].m_Lean * slots[0].m_HeadingChange, 0.0f) << "into the bend";
 }

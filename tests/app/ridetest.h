@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace ridetest {
 
@@ -57,11 +59,21 @@ struct SteadyRider : KadrixBase {
         d.m_SpeedFraction = d.m_Speed / 160.0f;
     }
     Decoder& dec() { return *GetDecoder(); }
+    // The lap times the ride hands over when the rider finishes (laps 1 .. lapCount).
+    void Finish(int lapCount, int* lapTimes) override
+    {
+        finishedLaps.clear();
+        if (lapTimes) {
+            finishedLaps.assign(lapTimes + 1, lapTimes + 1 + std::max(lapCount, 0));
+        }
+        KadrixBase::Finish(lapCount, lapTimes);
+    }
 
     float speed = 0.0f;
     bool real = false;
     bool valid = true;
     bool riding = false;
+    std::vector<int> finishedLaps;
     std::unique_ptr<User> user;
     std::unique_ptr<demoSource> own;
 };

@@ -20,6 +20,7 @@
 #include "platform/window/keys.h"
 #include "platform/window/messageloop.h"
 #include "platform/window/window.h"
+#include "support/media.h"
 #include "support/tempdir.h"
 
 #include <SDL2/SDL.h>
@@ -54,7 +55,7 @@ protected:
     void SetUp() override
     {
         boxes.install();
-        ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
+        ASSERT_TRUE(testsupport::writeMediaTo(dir.file("Data")));
         // No trainer: both rider slots on one port, no search.
         dir.write("dynavor.ini", "[options]\nautodetect=false\n");
         dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=1\n");

@@ -13,6 +13,7 @@
 #include "scene/model.h"
 #include "scene/scenetest.h"
 #include "scenerystate.h"
+#include "support/media.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -243,7 +244,7 @@ TEST_F(CourseRender, ARiddenCourseShowsRoadVergeTerrainTreesAndSky)
 
 TEST_F(CourseRender, TheGeneratedStandardLandscapeLooksLikeACountryRoad)
 {
-    ASSERT_TRUE(mediagen::writeDataFolder(dir.file("Data")));
+    ASSERT_TRUE(testsupport::writeMediaTo(dir.file("Data")));
     ASSERT_TRUE(course->LoadScene("standard"));
     // Signs stand at 1/4 and 2/4 of the course, on the first two long legs; the last two carry
     // trees (a leg with a sign carries none).

@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -262,39 +264,65 @@ TEST_F(Terrain, TheWalkCutsARingIntoTheCellsItCrosses)
     EXPECT_NEAR(area, 500.0 * 500.0 - 16 * 100.0 * 100.0, 1.0);
 }
 
+// Rings no road makes: the walk ends on each, from every starting point, and makes patches only
+// in the cells the ring touches (a point on a cell's side belongs to the cell beyond it), on the
+// grid (points beyond it are walked along its edge), and for points that are not numbers no more
+// than a walk's bound: a cell per crossing, at most the grid's columns and rows per segment.
 TEST_F(Terrain, TheWalkEndsOnDegenerateRings)
 {
     course.AttachScene(scene, nullptr);
-    course.SetTerrainExtents(100.0f, 500.0f);
+    course.SetTerrainExtents(100.0f, 500.0f); // 10 x 10 cells of 100 m from -500 to 500
+    ASSERT_EQ(course.GridColumns(), 10);
+    ASSERT_EQ(course.GridRows(), 10);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
+    using Cells = std::set<std::pair<int, int>>; // column, row
     struct Case {
         const char* name;
         std::vector<TerrainPoint> ring;
+        Cells exactly;           // the cells with patches, when known to the cell
+        int c0, r0, c1, r1;      // otherwise the box they lie in
+        bool edgeOnly;           // only cells on the grid's edge
     };
     const Case cases[] = {
-        {"one point over and over", std::vector<TerrainPoint>(50, TerrainPoint{10.0f, 0.0f, 10.0f, 1.0f})},
+        {"one point over and over", std::vector<TerrainPoint>(50, TerrainPoint{10.0f, 0.0f, 10.0f, 1.0f}), {{5, 5}},
+         0, 0, 9, 9, false},
         {"along the cells' sides and through their corners",
-         {{-200, 0, -200, 1}, {200, 0, -200, 1}, {200, 0, 200, 1}, {-200, 0, -200, 1}, {-200, 0, 200, 1}}},
-        {"back and forth across one side", {{-10, 0, 0, 1}, {10, 0, 0, 1}, {-10, 0, 0, 1}, {10, 0, 0, 1}}},
-        {"beyond the grid", {{-5000, 0, -5000, 1}, {5000, 0, -5000, 1}, {5000, 0, 5000, 1}, {0, 0, 9000, 1}}},
-        {"not numbers", {{nan, 0, nan, 1}, {inf, 0, -inf, 1}, {0, 0, 0, 1}, {-inf, nan, inf, 1}}},
+         {{-200, 0, -200, 1}, {200, 0, -200, 1}, {200, 0, 200, 1}, {-200, 0, -200, 1}, {-200, 0, 200, 1}},
+         {}, 2, 2, 7, 7, false},
+        {"back and forth across one side", {{-10, 0, 0, 1}, {10, 0, 0, 1}, {-10, 0, 0, 1}, {10, 0, 0, 1}},
+         {{4, 5}, {5, 5}}, 0, 0, 9, 9, false},
+        {"beyond the grid", {{-5000, 0, -5000, 1}, {5000, 0, -5000, 1}, {5000, 0, 5000, 1}, {0, 0, 9000, 1}}, {},
+         0, 0, 9, 9, true},
+        {"not numbers", {{nan, 0, nan, 1}, {inf, 0, -inf, 1}, {0, 0, 0, 1}, {-inf, nan, inf, 1}}, {}, 0, 0, 9, 9,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        course.FreeTerrain();
         course.BeginProgress(int(c.ring.size()), 1.0f);
         for (size_t start = 0; start < c.ring.size(); ++start) {
             course.FreeTerrain();
             course.WalkBoundary(c.ring, start, false);
-        }
-        TerrainPatch::TriangulateAll(scene);
-        int made = 0;
-        for (int r = 0; r < course.GridRows(); ++r) {
-            for (int col = 0; col < course.GridColumns(); ++col) {
-                made += course.PatchAt(col, r) != nullptr;
+            TerrainPatch::TriangulateAll(scene);
+            Cells made;
+            for (int r = 0; r < 10; ++r) {
+                for (int col = 0; col < 10; ++col) {
+                    if (course.PatchAt(col, r)) {
+                        made.insert({col, r});
+                    }
+                }
+            }
+            ASSERT_FALSE(made.empty()) << "from " << start;
+            ASSERT_LE(made.size(), c.ring.size() * (10 + 10 + 2)) << "from " << start;
+            if (!c.exactly.empty()) {
+                EXPECT_EQ(made, c.exactly) << "from " << start;
+            }
+            for (const auto& [col, r] : made) {
+                EXPECT_TRUE(col >= c.c0 && col <= c.c1 && r >= c.r0 && r <= c.r1) << col << ", " << r;
+                if (c.edgeOnly) {
+                    EXPECT_TRUE(col == 0 || col == 9 || r == 0 || r == 9) << col << ", " << r;
+                }
             }
         }
-        EXPECT_LE(made, course.GridRows() * course.GridColumns());
     }
 }

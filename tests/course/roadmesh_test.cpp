@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -188,16 +189,69 @@ TEST_F(RoadMeshTest, FinishBlockShowsItsPictureOnceOverItsFourMetres)
     EXPECT_NEAR(v[2].z - v[0].z, 4.0f, 1e-4f);
 }
 
+// The course's last leg runs out level across the road and its verges, as wide as the rows between
+// the outermost two: those stay where the leg puts them, so the ground beside the end meets them.
+// The same leg with a leg after it shows what flattening changed and what it left alone.
+TEST_F(RoadMeshTest, TheCourseEndIsLevelBetweenItsOutermostRows)
+{
+    _Course lastOne, followed;
+    RoadMesh end, inside;
+    for (_Course* c : {&lastOne, &followed}) {
+        c->AppendLeg(STREIGHT, 20.0f, 0.0f, 0.0f);
+        CourseLeg* leg = c->AppendLeg(STREIGHT, 50.0f, 0.02f, 0.0f);
+        if (c == &followed) {
+            c->AppendLeg(STREIGHT, 20.0f, 0.0f, 0.0f);
+        }
+        leg->m_LeftBand = leg->m_RightBand = true;
+        ASSERT_TRUE(leg->BuildRoadMesh(false, c == &lastOne ? end : inside));
+    }
+    ASSERT_EQ(end.rows, 10);
+    ASSERT_EQ(end.divisions, inside.divisions);
+    const int last = end.divisions - 1;
+    const float road = end.At(5, last).y; // the row right of the centre line
+    EXPECT_EQ(road, inside.At(5, last).y);
+    for (int i = 0; i < end.divisions; ++i) {
+        for (int r = 0; r < 10; ++r) {
+            SCOPED_TRACE(testing::Message() << "row " << r << ", division " << i);
+            if (i == last && r >= 1 && r <= 8) {
+                EXPECT_EQ(end.At(r, i).y, road);
+                EXPECT_FLOAT_EQ(end.At(r, i).brightness, 0.6f);
+                EXPECT_EQ(end.At(r, i).x, inside.At(r, i).x);
+                EXPECT_EQ(end.At(r, i).z, inside.At(r, i).z);
+            } else {
+                EXPECT_TRUE(sameVertex(end.At(r, i), inside.At(r, i)));
+            }
+        }
+    }
+    // The outermost rows keep heights of their own there, off the road's.
+    EXPECT_NE(end.At(0, last).y, road);
+    EXPECT_NE(end.At(9, last).y, road);
+}
+
 TEST_F(RoadMeshTest, RebuildingALegGivesIdenticalVertices)
 {
     loadScene();
     g_metricUnits = true;
     coursetest::buildUTurns(course);
     course.BuildMeshes();
-    for (CourseLeg* leg = course.FirstLeg(); leg; leg = course.NextLeg(leg)) {
+    int legs = 0;
+    for (CourseLeg* leg = course.FirstLeg(); leg; leg = course.NextLeg(leg), ++legs) {
+        SCOPED_TRACE(legs);
+        // `mesh` still holds the leg before: building over it must leave nothing of that one.
         RoadMesh again;
         ASSERT_TRUE(leg->BuildRoadMesh(false, mesh));
         ASSERT_TRUE(leg->BuildRoadMesh(false, again));
+        // Something drawn: a grid of the leg's rows and divisions, strips over it.
+        ASSERT_GE(mesh.rows, 6);
+        ASSERT_GE(mesh.divisions, 2);
+        ASSERT_GE(mesh.vertices.size(), size_t(mesh.rows) * size_t(mesh.divisions));
+        ASSERT_FALSE(mesh.indices.empty());
+        ASSERT_GE(stripSlots(mesh).size(), size_t(mesh.rows - 1));
+        // The grid starts on the leg's start line and ends on its end line.
+        const RoadVertex& first = mesh.At(g_roadProfileCentre, 0);
+        const RoadVertex& end = mesh.At(g_roadProfileCentre, mesh.divisions - 1);
+        EXPECT_LT(std::hypot(first.x - leg->m_StartPoint.x, first.z - leg->m_StartPoint.z), 5.0f);
+        EXPECT_LT(std::hypot(end.x - leg->m_EndPoint.x, end.z - leg->m_EndPoint.z), 5.0f);
         ASSERT_EQ(mesh.vertices.size(), again.vertices.size());
         EXPECT_EQ(std::memcmp(mesh.vertices.data(), again.vertices.data(), mesh.vertices.size() * sizeof(RoadVertex)), 0);
         EXPECT_EQ(mesh.indices, again.indices);
@@ -208,6 +262,7 @@ TEST_F(RoadMeshTest, RebuildingALegGivesIdenticalVertices)
             EXPECT_EQ(mesh.trees[t].foot, again.trees[t].foot);
         }
     }
+    EXPECT_GE(legs, 19);
 }
 
 TEST_F(RoadMeshTest, NeighbouringLegsShareTheirBorderVerticesExactly)

@@ -157,7 +157,10 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
     const size_t reset = rideLog.find("      resetx\n", rideLog.find("back from SavePerformance"));
     EXPECT_NE(reset, std::string::npos) << rideLog;
     EXPECT_NE(rideLog.find("   R1c\n", reset == std::string::npos ? 0 : reset), std::string::npos) << rideLog;
-    EXPECT_FALSE(testsupport::showsEditorToolbar(*over));
+    // The editor the last R brought back draws its own picture: nothing of the ride's last frame
+    // is left over it.
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(testsupport::showsRaceOver(*editor)) << "Race Over left in the editor";
 
     // Every question answered yes: the last performances, a named copy of each, one report (the
     // pacer gets none).

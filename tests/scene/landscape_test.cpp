@@ -329,13 +329,28 @@ TEST_F(Landscapes, StaysAroundTheEyeWhenTheCameraMoves)
 {
     useStandardPictures();
     Landscape land{scene, &scenery};
+    // Looking a little down: sky over the top of the view, the ground's pictures below the
+    // horizon, and none of the clear colour anywhere.
+    const auto drawn = [&](const std::vector<uint32_t>& pixels) {
+        int sky = 0, clear = 0;
+        for (uint32_t p : pixels) {
+            sky += p == 0xFF5E94FAu;
+            clear += p == 0xFFFF00FFu;
+        }
+        EXPECT_EQ(clear, 0) << "the landscape covers the view";
+        EXPECT_GT(sky, 640 * 480 / 10) << "the sky";
+        EXPECT_GT(640 * 480 - sky, 640 * 480 / 10) << "the ground";
+        EXPECT_EQ(pixels[5 * 640 + 320], 0xFF5E94FAu) << "sky at the top";
+    };
     look({0, 1.2f, 0}, {0.3f, 1.1f, 1});
     frame();
     const std::vector<uint32_t> here = device->readPixels(0, 0, 640, 480);
+    drawn(here);
     look({500, 40, -2000}, Vector3{500, 40, -2000} + Vector3{0.3f, -0.1f, 1});
     frame();
     // The same picture, but for rounding at the edges of the pixels: nothing moved.
     const std::vector<uint32_t> there = device->readPixels(0, 0, 640, 480);
+    drawn(there);
     int moved = 0;
     for (size_t i = 0; i < here.size(); ++i) {
         moved += !near(here[i], there[i], 12);

@@ -210,14 +210,15 @@ TEST(XParser, ValuesChildrenAndReferencesKeepTheirOrder)
 {
     std::string error;
     auto doc = parseXFile("xof 0303txt 0032\n"
-                          "Material Shiny { 1.0;0.5;-2.5e-1;1;; 8; 0;0;0;; 0;0;0;; TextureFilename { \"a b.bmp\"; } }\n"
+                          "Material Shiny { +1.5;.5;-2.5e-1;1;; 8.; 0;+0;-0;; 0;0;0;; TextureFilename { \"a b.bmp\"; } }\n"
                           "Frame F { Mesh M { 1; 0,0,0;; 1; 3;0,0,0;; MeshMaterialList { 1; 1; 0;; { Shiny } } } }",
                           &error);
     ASSERT_NE(doc, nullptr) << error;
     ASSERT_EQ(doc->objects.size(), 2u);
     const XDataObject& shiny = *doc->objects[0];
     EXPECT_EQ(shiny.type, "Material");
-    EXPECT_EQ(shiny.numbers, (std::vector<double>{1.0, 0.5, -0.25, 1, 8, 0, 0, 0, 0, 0, 0}));
+    // Numbers as exporters write them: a leading plus, no digit before or after the point.
+    EXPECT_EQ(shiny.numbers, (std::vector<double>{1.5, 0.5, -0.25, 1, 8, 0, 0, 0, 0, 0, 0}));
     ASSERT_EQ(shiny.children.size(), 1u);
     EXPECT_EQ(shiny.children[0]->strings, std::vector<std::string>{"a b.bmp"});
     const XDataObject& list = *doc->objects[1]->children[0]->children[0];

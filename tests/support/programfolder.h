@@ -6,10 +6,10 @@
 
 #include "course/_course.h"
 #include "foundation/globals.h"
-#include "mediagen/media/media.h"
 #include "mediagen/media/reportlogos.h"
 #include "platform/sys/files.h"
 #include "ride/riderdata.h"
+#include "support/media.h"
 #include "support/pngread.h"
 #include "support/tempdir.h"
 #include "support/toolprocess.h"
@@ -92,10 +92,11 @@ inline bool showsEditorToolbar(const Picture& shot)
 
 // ---- The start folder.
 
-// The generated media, as `make run` gives a new user: Data, and the report's logos in reports.
+// The generated media, as `make run` gives a new user: Data (a copy of the build's,
+// support/media.h), and the report's logos in reports.
 inline bool writeMedia(const TempDir& dir)
 {
-    return mediagen::writeDataFolder(dir.file("Data")) && mediagen::writeReportLogos(dir.file("reports"));
+    return writeMediaTo(dir.file("Data")) && mediagen::writeReportLogos(dir.file("reports"));
 }
 
 // A course of `legs` straight legs of `legLength` metres (metric units), with a finish when asked,
