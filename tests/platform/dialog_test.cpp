@@ -577,8 +577,10 @@ protected:
     bool onIdle() override
     {
         ++idles;
-        setNumber(kLabel, work.load());
-        if (work.load() >= 1000) {
+        // One reading per idle: the label shows what the ending was decided on.
+        const int done = work.load();
+        setNumber(kLabel, done);
+        if (done >= 1000) {
             end(kEndOk);
         }
         return true;
