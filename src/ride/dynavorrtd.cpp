@@ -13,6 +13,14 @@
 
 namespace sys = platform::sys;
 
+namespace {
+
+// Stands in the packet ring for a packet the line damaged. Every checked packet has the sync bit
+// in its first byte (the descramble table leaves it alone); this one has none.
+const DynavorPacket kLostMarker{};
+
+} // namespace
+
 dynavorRTD::dynavorRTD(int kind, Bike* bike, const char* port, const char* baud, _Course* course, bool showErrors,
                        User* user, float weightLb, const char* saveName, const char* logName, int riderId,
                        std::unique_ptr<PacketDecoder> decoder)
@@ -61,7 +69,9 @@ int dynavorRTD::readPackets()
     for (;;) {
         int n = m_Serial->read(m_RxBuffer.get(), m_RxBufferSize);
         if (n == 0) break;
-        m_Framer.feed(m_RxBuffer.get(), size_t(n), [this](const DynavorPacket& p) { queuePacket(p); });
+        m_Framer.feed(
+            m_RxBuffer.get(), size_t(n), [this](const DynavorPacket& p) { queuePacket(p); },
+            [this] { queuePacket(kLostMarker); });
     }
     return 0;
 }
@@ -86,9 +96,18 @@ int dynavorRTD::update(int)
         if (m_Communicating && uint32_t(now - m_LastPacketTime) > m_TimeoutMs) m_Communicating = false;
         return 1;
     }
+    const DynavorPacket& packet = m_PacketRing[m_RingRead];
+    if (!(packet[0] & kSyncBit)) {
+        // A damaged packet's place in the stream: its time passes, but nothing was heard from
+        // the ergometer.
+        m_PacketDecoder->DecodeLost();
+        m_RingRead = uint16_t((m_RingRead + 1) & (kRingPackets - 1));
+        ++m_PacketsLost;
+        return 0;
+    }
     m_Communicating = true;
     m_LastPacketTime = now;
-    m_PacketDecoder->Decode(m_PacketRing[m_RingRead]);
+    m_PacketDecoder->Decode(packet);
     m_RingRead = uint16_t((m_RingRead + 1) & (kRingPackets - 1));
     ++m_PacketsDelivered;
     return 0;

@@ -34,7 +34,8 @@ public:
                std::unique_ptr<PacketDecoder> decoder = nullptr);
     ~dynavorRTD() override;
 
-    // 0 when one packet was handed to the decoder, 1 when none was waiting.
+    // 0 when one packet was handed to the decoder, 1 when none was waiting. A damaged packet
+    // that the framer could place counts as one: its time is handed on without its values.
     int update(int arg) override;
     int updateNow(int) override { return update(0); }
     // Moves everything the port has received through the framer into the packet ring.
@@ -85,6 +86,8 @@ public:
     // Packets dropped because the decoder fell a whole ring behind (the oldest go first).
     uint32_t ringOverflows() const { return m_RingOverflows; }
     uint32_t packetsDelivered() const { return m_PacketsDelivered; }
+    // Damaged packets whose time was handed to the decoder (framed, but their values lost).
+    uint32_t packetsLost() const { return m_PacketsLost; }
     int packetsQueued() const { return (m_RingWrite - m_RingRead) & (kRingPackets - 1); }
     const LoadCommand& commandBytes() const { return m_CommandBytes; }
 
@@ -98,6 +101,7 @@ private:
     uint16_t m_RingRead = 0;
     uint32_t m_RingOverflows = 0;
     uint32_t m_PacketsDelivered = 0;
+    uint32_t m_PacketsLost = 0;
     uint32_t m_TimeoutMs = kDefaultTimeoutMs;
     LoadCommand m_CommandBytes = {};
     uint16_t m_LastCommand = 0xFFFF;

@@ -312,6 +312,66 @@ TEST_F(ModelLoop, ASteeperGradeAtTheSameCadenceGivesALargerCommand)
     EXPECT_GT(commands[1], commands[0] + 100);
 }
 
+TEST_F(ModelLoop, DamagedPacketsStillCountTheirTime)
+{
+    // A frame the line damaged (a wrong checksum, or cut short by the next packet's sync byte)
+    // still stood for 5 ms of the ride: the distance, the heart rate, the cadence and the power
+    // of 30 s at 100 rpm and 120 beats a minute come out as on a clean line. Garbage between
+    // packets stands for no time at all.
+    struct Case {
+        const char* name;
+        uint32_t badChecksum, earlySync, garbage;
+    };
+    const Case cases[] = {
+        {"clean", 0, 0, 0},
+        {"1 in 3 bad checksums", 3, 0, 0},
+        {"1 in 4 early syncs", 0, 4, 0},
+        {"mixed: 1 in 3 bad, 1 in 4 early, garbage after 1 in 5", 3, 4, 5},
+    };
+    struct Ride {
+        double miles, heartRate, rpm, watts;
+    };
+    Ride clean{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(start(rider(100, 120)));
+        ergosim::FaultSettings faults;
+        faults.badChecksumEvery = c.badChecksum;
+        faults.earlySyncEvery = c.earlySync;
+        faults.garbageEvery = c.garbage;
+        ergometer->setFaults(faults);
+        // The power is the mean of the last 10 s (the displayed figure swings with the brake's
+        // dither).
+        double wattsSum = 0;
+        int wattsCount = 0;
+        for (int i = 0; i < 30000 / 5; ++i) {
+            ASSERT_NO_FATAL_FAILURE(step());
+            if (i >= 20000 / 5) {
+                wattsSum += decoder->m_Watts;
+                ++wattsCount;
+            }
+        }
+        const Ride ride{decoder->m_Miles, decoder->m_HeartRate, decoder->m_Rpm, wattsSum / wattsCount};
+        RecordProperty(std::string(c.name), std::to_string(ride.miles) + " mi, " + std::to_string(ride.heartRate) +
+                                                " bpm, " + std::to_string(ride.rpm) + " rpm, " +
+                                                std::to_string(ride.watts) + " W");
+        if (c.badChecksum == 0 && c.earlySync == 0) {
+            // 100 rpm in 93 inches: 27.67 mph, 0.2306 miles in 30 s; 429.5 W (see above).
+            EXPECT_NEAR(ride.miles, 0.2306, 0.0025);
+            EXPECT_NEAR(ride.heartRate, 120, 2);
+            EXPECT_NEAR(ride.rpm, 100, 0.5);
+            EXPECT_NEAR(ride.watts, 429.5, 429.5 * 0.02);
+            clean = ride;
+            continue;
+        }
+        EXPECT_GT(link->checksumErrors() + link->resyncCount(), 30000u / 5 / 5) << "the faults reached the link";
+        EXPECT_NEAR(ride.miles, clean.miles, clean.miles * 0.02);
+        EXPECT_NEAR(ride.heartRate, clean.heartRate, clean.heartRate * 0.02);
+        EXPECT_NEAR(ride.rpm, clean.rpm, clean.rpm * 0.02);
+        EXPECT_NEAR(ride.watts, clean.watts, clean.watts * 0.02);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Against the simulator program in real time
 
