@@ -430,6 +430,69 @@ TEST_F(RealTimeLoop, ASilentLineClearsCommunicatingAfterTheTimeout)
     EXPECT_TRUE(link->communicating());
 }
 
+// An unplugged adapter: the simulator hangs up 10 s into the ride and a new one plays the same
+// device name from 15 s on. The link opens its port on a worker, as the program's trainers do,
+// notices the hang-up, tries the port again about once a second and rides on with the new
+// simulator within 3 s, its distance kept. Real time throughout (the opener's waits are real).
+TEST(HangUp, TheRideGoesOnWhenTheErgometerIsBack)
+{
+    TempDir dir;
+    platform::ui::ScriptedMessageBoxes boxes;
+    boxes.install();
+    dir.write("bike1.ini", "[options]\nuse default gears=true\nfront teeth=62\n");
+    const std::string device = dir.file("ergometer");
+    Stopwatch ride;
+    ToolProcess first("ergosim", {"--rpm", "90", "--hangup", "10", "--seconds", "60", "--link", device});
+    std::string line;
+    ASSERT_TRUE(first.readLine(line)) << "build/tools/ergosim did not start (DYNAVOR_BUILD_DIR unset?)";
+
+    User user;
+    Bike bike(1);
+    dynavorRTD link(7, &bike, device.c_str(), "38400", nullptr, false, &user, 0.0f, nullptr, "ds.log", 0, nullptr,
+                    true);
+    EXPECT_EQ(link.portState(), dynavorRTD::PortState::Opening);
+    Decoder* decoder = link.m_Decoder;
+    auto frame = [&] {
+        decoder->m_Grade = 0;
+        while (link.update(-1) == 0) {
+        }
+        link.sendLoad(false);
+    };
+    auto rideUntil = [&](auto condition, int timeoutMs) {
+        return testsupport::waitUntil(
+            [&] {
+                frame();
+                return condition();
+            },
+            timeoutMs);
+    };
+    ASSERT_TRUE(rideUntil([&] { return link.portState() == dynavorRTD::PortState::Open; }, 5000));
+    link.reset();
+    link.start();
+    ASSERT_TRUE(rideUntil([&] { return decoder->m_Miles > 0.005f; }, 9000)) << "riding before the hang-up";
+
+    // The hang-up: the port is given up and tried again; the distance holds.
+    ASSERT_TRUE(rideUntil([&] { return link.portState() == dynavorRTD::PortState::Reopening; }, 15000));
+    EXPECT_GE(ride.elapsedSeconds(), 9.5);
+    const float kept = decoder->m_Miles;
+    ASSERT_TRUE(rideUntil([&] { return ride.elapsedSeconds() >= 15.0; }, 10000));
+    EXPECT_FLOAT_EQ(decoder->m_Miles, kept) << "nothing moves while the line is dead";
+    EXPECT_EQ(link.portState(), dynavorRTD::PortState::Reopening) << "the old device name leads nowhere";
+
+    ToolProcess second("ergosim", {"--rpm", "90", "--seconds", "60", "--link", device});
+    ASSERT_TRUE(second.readLine(line));
+    Stopwatch back;
+    ASSERT_TRUE(rideUntil([&] { return decoder->m_Miles > kept + 0.0005f; }, 10000)) << "the ride did not go on";
+    EXPECT_LT(back.elapsedSeconds(), 3.0) << "moving again within 3 s of the ergometer's return";
+    EXPECT_EQ(link.portState(), dynavorRTD::PortState::Open);
+    EXPECT_EQ(link.reopens(), 1u);
+    EXPECT_TRUE(link.communicating());
+    // The brake commands go to the new ergometer.
+    ASSERT_NE(link.serial(), nullptr);
+    EXPECT_TRUE(rideUntil([&] { return link.serial()->bytesSent() >= 3 * 10; }, 3000)) << link.serial()->bytesSent();
+    EXPECT_EQ(boxes.count(), 0u) << "a hang-up is not an error box";
+}
+
 TEST(TrainerMonitor, RefusesValuesNoRideCanHave)
 {
     TempDir dir;
