@@ -191,8 +191,13 @@ KadrixBase* AppTrainers::OpenTrainer(int slot)
 void AppTrainers::DeleteTrainers()
 {
     for (int slot = 0; slot < 2; ++slot) {
-        m_Opening[slot].reset(); // an opening under way is cut short
         m_RideOpening[slot] = nullptr;
+        if (m_Opening[slot]) {
+            // A trainer still waiting for its port: the opening is cut short.
+            m_Log.log(10, 0, false, "deleting m_kt %d\n", slot);
+            m_Opening[slot].reset();
+            m_Log.log(10, 0, false, "deleted m_kt %d\n", slot);
+        }
         if (m_kt[slot]) {
             m_Log.log(10, 0, false, "deleting m_kt %d\n", slot);
             m_kt[slot].reset();

@@ -379,7 +379,9 @@ TEST_F(RealTimeLoop, TheSimulatorProgramClosesTheLoop)
 {
     std::string log = dir.file("commands.log");
     ASSERT_NO_FATAL_FAILURE(start({"--rpm", "100", "--keys", "0.5:2", "--seconds", "30", "--log", log}));
-    ASSERT_TRUE(rideUntil([&] { return decoder->m_Time >= 2000 && !keypad.up.empty(); }, 15000));
+    ASSERT_TRUE(rideUntil([&] { return decoder->m_Time >= 2000 && !keypad.up.empty(); }, 15000))
+        << decoder->m_Time << " ms, keys down " << keypad.down.size() << ", up " << keypad.up.size() << ", packets "
+        << link->packetsDelivered() << ", lost " << link->packetsLost() << ", state " << int(link->portState());
     EXPECT_TRUE(link->communicating());
     EXPECT_NEAR(decoder->m_FlywheelRpm, 100, 1);
     EXPECT_EQ(keypad.down, std::vector<int>{2});
