@@ -3,7 +3,9 @@
 // first picture (the program tells it on standard output with DYNAVOR_TEST_HOOKS=1), and from Esc
 // (SIGUSR1 with the test hooks) to the end of the process. Headless (SDL offscreen and dummy).
 //
-// The iteration time is the start to the first picture; the counter quit_ms is Esc to the end.
+// The iteration time is the start to the first picture; the counter quit_ms is Esc to the end,
+// program_ms the first picture as the program itself counts it (from its entry, so without the
+// loading of the process and its libraries).
 // DYNAVOR_PROGRAM may name another build's program to compare (its tools are this build's).
 
 #include <benchmark/benchmark.h>
@@ -125,7 +127,7 @@ void BM_StartToFirstPictureAndQuit(benchmark::State& state)
             return;
         }
     }
-    double quitMs = 0;
+    double quitMs = 0, programMs = 0;
     for (auto _ : state) {
         std::vector<std::unique_ptr<Child>> sims;
         std::string ini = "[options]\nautodetect=false\n[ports]\n";
@@ -147,11 +149,13 @@ void BM_StartToFirstPictureAndQuit(benchmark::State& state)
         const auto started = Clock::now();
         Child app(program, {"window"}, folder,
                   {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "DYNAVOR_TEST_HOOKS=1"});
-        if (app.lineWith("first picture", 60000).empty()) {
+        const std::string picture = app.lineWith("first picture", 60000);
+        const auto shown = Clock::now();
+        if (picture.empty()) {
             state.SkipWithError("no first picture");
             return;
         }
-        const auto shown = Clock::now();
+        programMs += std::atof(picture.c_str() + picture.rfind("picture ") + 8);
         // Let the trainers come up as they would while the intro plays, then quit.
         ::usleep(2500 * 1000);
         const auto esc = Clock::now();
@@ -165,6 +169,7 @@ void BM_StartToFirstPictureAndQuit(benchmark::State& state)
         quitMs += std::chrono::duration<double, std::milli>(gone - esc).count();
     }
     state.counters["quit_ms"] = quitMs / double(state.iterations());
+    state.counters["program_ms"] = programMs / double(state.iterations());
     fs::remove_all(folder);
 }
 
