@@ -45,6 +45,7 @@ void AppTrainers::FrameTick()
     } else {
         keepTrainers();
     }
+    takeOpenedTrainers();
 }
 
 void AppTrainers::takeOverProbeResults()
@@ -110,15 +111,40 @@ void AppTrainers::keepTrainers()
             break;
         }
         int port = m_Prefs.ports[slot];
-        if (m_kt[slot] || port == m_FailedPorts[slot]) {
+        if (m_kt[slot] || m_Opening[slot] || port == m_FailedPorts[slot]) {
             continue; // a port that failed is tried again once it has been changed
         }
-        auto trainer = makeTrainer(slot);
+        m_Opening[slot] = makeTrainer(slot);
+    }
+}
+
+void AppTrainers::takeOpenedTrainers()
+{
+    for (int slot = 0; slot < 2; ++slot) {
+        if (KadDynavor* kept = m_RideOpening[slot]) {
+            kept->PollPort();
+            if (!kept->PortOpening()) {
+                m_RideOpening[slot] = nullptr;
+                if (!kept->GetSerial()) {
+                    m_Log.log(10, 0, true, "trainer %d: COM%d did not open; kept for the ride\n", slot + 1,
+                              kept->m_ComPort);
+                }
+            }
+        }
+        std::unique_ptr<KadDynavor>& trainer = m_Opening[slot];
+        if (!trainer) {
+            continue;
+        }
+        trainer->PollPort();
+        if (trainer->PortOpening()) {
+            continue;
+        }
         if (!trainer->GetSerial()) {
             // A trainer that cannot be reached does not end the program: the slot stays empty and
             // the port is not tried again until it changes, so the link's box is shown once.
-            m_FailedPorts[slot] = port;
-            m_Log.log(10, 0, true, "trainer %d: COM%d did not open\n", slot + 1, port);
+            m_FailedPorts[slot] = trainer->m_ComPort;
+            m_Log.log(10, 0, true, "trainer %d: COM%d did not open\n", slot + 1, trainer->m_ComPort);
+            trainer.reset();
             continue;
         }
         m_FailedPorts[slot] = 0;
@@ -128,7 +154,7 @@ void AppTrainers::keepTrainers()
 
 std::unique_ptr<KadDynavor> AppTrainers::makeTrainer(int slot)
 {
-    auto trainer = std::make_unique<KadDynavor>(slot + 1, m_Prefs.ports[slot]);
+    auto trainer = std::make_unique<KadDynavor>(slot + 1, m_Prefs.ports[slot], true);
     if (Decoder* decoder = trainer->GetDecoder()) {
         decoder->m_KeyContext = m_KeyContext;
         decoder->m_OnKeyDown = ignoreKeypadDown;
@@ -150,11 +176,13 @@ KadrixBase* AppTrainers::OpenTrainer(int slot)
         return nullptr;
     }
     if (!m_kt[slot]) {
-        std::unique_ptr<KadDynavor> trainer = makeTrainer(slot);
-        if (!trainer->GetSerial()) {
-            m_Log.log(10, 0, true, "trainer %d: COM%d did not open; kept for the ride\n", slot + 1,
-                      m_Prefs.ports[slot]);
-        }
+        // The ride keeps the trainer whether or not its port opens; one whose port is still
+        // being opened goes with it and takes the port over once it is there.
+        std::unique_ptr<KadDynavor> trainer =
+            m_Opening[slot] && m_Opening[slot]->m_ComPort == m_Prefs.ports[slot] ? std::move(m_Opening[slot])
+                                                                                : makeTrainer(slot);
+        m_Opening[slot].reset();
+        m_RideOpening[slot] = trainer->PortOpening() ? trainer.get() : nullptr;
         m_kt[slot] = std::move(trainer);
     }
     return m_kt[slot].get();
@@ -163,6 +191,13 @@ KadrixBase* AppTrainers::OpenTrainer(int slot)
 void AppTrainers::DeleteTrainers()
 {
     for (int slot = 0; slot < 2; ++slot) {
+        m_RideOpening[slot] = nullptr;
+        if (m_Opening[slot]) {
+            // A trainer still waiting for its port: the opening is cut short.
+            m_Log.log(10, 0, false, "deleting m_kt %d\n", slot);
+            m_Opening[slot].reset();
+            m_Log.log(10, 0, false, "deleted m_kt %d\n", slot);
+        }
         if (m_kt[slot]) {
             m_Log.log(10, 0, false, "deleting m_kt %d\n", slot);
             m_kt[slot].reset();

@@ -2,7 +2,9 @@
 // The application's trainer slots: the two real-ergometer riders, made on the frame ticks once
 // the start-up probe has handed over the ports it found, on the ports of the display preferences.
 // Slot 1 has a trainer only when the opponent is a second ergometer; equal ports make none.
-// GUI thread only.
+// A trainer's port is opened on a worker (the waits a device needs hold up no frame): the trainer
+// waits beside its slot until its port has opened, then takes the slot; a port that does not
+// open leaves the slot empty until the port is changed. GUI thread only.
 
 #include "app/appservices.h"
 
@@ -38,6 +40,8 @@ public:
 private:
     void takeOverProbeResults();
     void keepTrainers();
+    // Moves trainers whose port has opened into their slots; drops those whose port failed.
+    void takeOpenedTrainers();
     // A trainer for the slot on its port, its key callbacks idle and its heart-rate limits from
     // the slot's rider.
     std::unique_ptr<KadDynavor> makeTrainer(int slot);
@@ -46,6 +50,8 @@ private:
     Logger& m_Log;
     void* m_KeyContext;
     std::unique_ptr<KadrixBase> m_kt[2];
+    std::unique_ptr<KadDynavor> m_Opening[2]; // trainers whose port is being opened
+    KadDynavor* m_RideOpening[2] = {};        // trainers a ride took while their port was opening
     bool m_HoldTrainers = false;
     int32_t m_FailedPorts[2] = {0, 0}; // ports whose trainer did not open; tried again once changed
 };

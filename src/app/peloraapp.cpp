@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -695,7 +696,19 @@ long PeloraApp::OnRenderTick(uint32_t dueCount)
 long PeloraApp::present()
 {
     // Surfaces are never lost here; a failed present is the frame's failure.
-    return m_Device ? m_Device->present() : 0;
+    long hr = m_Device ? m_Device->present() : 0;
+    if (hr == 0 && !m_FirstPictureNoted && m_Device && m_StateTicks > 0 && m_State.get() != m_EmptyState.get()) {
+        // How long the rider waited for the first screen; with the test hooks also told on
+        // standard output, so a tool can time the start without reading the log.
+        m_FirstPictureNoted = true;
+        const uint32_t ms = sys::nowMs() - g_startTime;
+        m_Log->log(10, 0, true, "first picture, %u ms after start\n", unsigned(ms));
+        if (const char* hooks = std::getenv("DYNAVOR_TEST_HOOKS"); hooks && *hooks) {
+            std::printf("dynavor: first picture %u ms\n", unsigned(ms));
+            std::fflush(stdout);
+        }
+    }
+    return hr;
 }
 
 long PeloraApp::Render()

@@ -274,6 +274,7 @@ private:
     bool m_GdiClipperSet = false;
     bool m_Quitting = false;
     bool m_TearingDown = false;
+    bool m_FirstPictureNoted = false; // the first screen's first picture was presented
     bool m_WindowedStart = false;
     bool m_InFrameTick = false; // a frame tick is being handled
 

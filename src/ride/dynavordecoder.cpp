@@ -210,11 +210,15 @@ void dynavorDecoder::DecodeData(const DynavorPacket& p)
     if (m_HrStrength >= 7.5) {
         m_HrValid = true;
         m_HrDetector->AddSample(0, m_HrSignal);
+        m_DetectorInput = DetectorInput::Signal;
     } else {
-        if (m_SensorStrength > 1.0)
+        if (m_SensorStrength > 1.0) {
             m_HrDetector->AddSample(0, static_cast<int>(m_SensorLevel + 0.5f));
-        else
+            m_DetectorInput = DetectorInput::SensorLevel;
+        } else {
             m_HrDetector->m_HeartRate = 0;
+            m_DetectorInput = DetectorInput::None;
+        }
         if (!sensorDecided)
             m_HrValid = false;
     }
@@ -225,6 +229,28 @@ void dynavorDecoder::DecodeData(const DynavorPacket& p)
     ph.m_RawRpm = m_Rpm;
     ph.m_CrankRpm = m_CrankRpm;
     ph.m_MeasuredCount = static_cast<uint16_t>(m_BrakeCount);
+    StepController();
+
+    if (StrokeAnalyzer* tq = m_Stroke.get()) {
+        tq->AddSample(ph.GetRoadWatts(), ph.GetBrakeForce(), ph.GetRawRpm(), m_NewRevolution);
+        m_Torqline = tq->m_Overall;
+        m_TorqlineLeft = tq->m_Left;
+        m_TorqlineRight = tq->m_Right;
+        m_SplitLeft = tq->m_SplitLeft;
+        m_SplitRight = tq->m_SplitRight;
+        m_AtaLeft = static_cast<int>(std::lround(tq->m_AtaLeft));
+        m_AtaRight = static_cast<int>(std::lround(tq->m_AtaRight));
+        m_BarScaleChanged = tq->m_ScaleChanged;
+    }
+
+    UpdateHeartIndex();
+
+    AccumulateRunning();
+}
+
+void dynavorDecoder::StepController()
+{
+    Physics& ph = *m_Physics;
     ph.m_Grade = m_Grade;
     ph.Update();
 
@@ -243,21 +269,11 @@ void dynavorDecoder::DecodeData(const DynavorPacket& p)
     m_Watts = static_cast<float>(ph.GetWatts());
     float kg = m_User->GetWeightLb() * kKgPerLb;
     m_WattsPerKg = kg > 0 ? m_Watts / kg : 0.0f; // a weight of 0 would give NaN or infinity
+}
 
-    if (StrokeAnalyzer* tq = m_Stroke.get()) {
-        tq->AddSample(ph.GetRoadWatts(), ph.GetBrakeForce(), ph.GetRawRpm(), m_NewRevolution);
-        m_Torqline = tq->m_Overall;
-        m_TorqlineLeft = tq->m_Left;
-        m_TorqlineRight = tq->m_Right;
-        m_SplitLeft = tq->m_SplitLeft;
-        m_SplitRight = tq->m_SplitRight;
-        m_AtaLeft = static_cast<int>(std::lround(tq->m_AtaLeft));
-        m_AtaRight = static_cast<int>(std::lround(tq->m_AtaRight));
-        m_BarScaleChanged = tq->m_ScaleChanged;
-    }
-
-    UpdateHeartIndex();
-
+void dynavorDecoder::AccumulateRunning()
+{
+    Physics& ph = *m_Physics;
     if (m_Running) {
         if (!m_Finished && !m_Paused) {
             if (StrokeAnalyzer* tq = m_Stroke.get()) {
@@ -278,6 +294,45 @@ void dynavorDecoder::DecodeData(const DynavorPacket& p)
             m_Meters = m_Miles * 1609.344f;
         }
     }
+}
+
+void dynavorDecoder::DecodeLost()
+{
+    // The line damaged a packet: its values are gone, but its 5 ms passed. Everything that
+    // counts time in packets (the cadence and heart-rate intervals, the controller's distance,
+    // filters and dither) moves on one packet with the last values held.
+    ++m_PacketCount;
+    ++m_LostPackets;
+    if (m_FlywheelPeriod == 0) {
+        if (m_Running) {
+            ++m_ZeroPeriodCount;
+            m_MaxZeroPeriodCount = std::max(m_MaxZeroPeriodCount, m_ZeroPeriodCount);
+        }
+        if (m_ZeroPeriodCount >= kZeroPeriodLimit) {
+            m_Speed = 0;
+            m_Rpm = 0;
+            m_Physics->m_RawRpm = 0;
+        }
+    }
+    m_NewRevolution = false;
+    if (m_PacketCount - m_LastCrankPacket > kCrankTimeoutPackets) {
+        m_CrankRpm = 0;
+        m_Physics->m_CrankRpm = 0;
+    }
+    switch (m_DetectorInput) {
+    case DetectorInput::Signal:
+        m_HrDetector->AddSample(0, m_HrSignal);
+        break;
+    case DetectorInput::SensorLevel:
+        m_HrDetector->AddSample(0, static_cast<int>(m_SensorLevel + 0.5f));
+        break;
+    case DetectorInput::None:
+        break;
+    }
+    m_HeartRate = static_cast<float>(m_HrDetector->m_HeartRate);
+    StepController();
+    UpdateHeartIndex();
+    AccumulateRunning();
 }
 
 void dynavorDecoder::DecodeWord(const DynavorPacket& p)

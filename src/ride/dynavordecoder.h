@@ -28,6 +28,11 @@ public:
     ~dynavorDecoder() override;
 
     void Decode(const DynavorPacket& packet, int) override;
+    // A packet the line damaged (the link could frame it but not read it): its 5 ms still pass.
+    // The packet count, the heart-rate detector and the brake controller move on one packet with
+    // the last values held, so that a bad line does not shorten the ride or quicken the pulse.
+    void DecodeLost();
+    uint32_t LostPackets() const { return m_LostPackets; }
     void SetGrade(float grade) override;
     void SetDragFactor(float factor) override;
     void SetRiderWeight(double lb) override;
@@ -60,6 +65,13 @@ private:
     void DecodeData(const DynavorPacket& p);
     void DecodeWord(const DynavorPacket& p);
     void DecodeMemory(const DynavorPacket& p);
+    // One step of the brake controller with its inputs as set, and its figures read back.
+    void StepController();
+    // The statistics and distance of a running ride, after each packet.
+    void AccumulateRunning();
+
+    // What the heart-rate detector took from the last data packet, held for a lost one.
+    enum class DetectorInput { None, Signal, SensorLevel };
 
     Physics* m_Physics;
     Bike* m_Bike;
@@ -81,4 +93,6 @@ private:
     double m_SensorStrength = 0;
     float m_WeightLb = 0;
     RepeatedEntry m_UnknownFormats; // packets of unknown formats, logged bounded
+    DetectorInput m_DetectorInput = DetectorInput::None;
+    uint32_t m_LostPackets = 0;
 };

@@ -38,6 +38,11 @@ void DynavorRideModel::Decode(const DynavorPacket& packet)
     m_Decoder->Decode(packet, 0);
 }
 
+void DynavorRideModel::DecodeLost()
+{
+    m_Decoder->DecodeLost();
+}
+
 uint16_t DynavorRideModel::Command() const
 {
     return m_Physics->m_Command;

@@ -21,6 +21,7 @@ public:
     ~DynavorRideModel() override;
 
     void Decode(const DynavorPacket& packet) override;
+    void DecodeLost() override;
     uint16_t Command() const override;
     void SetBrakeStop(bool on) override;
     void Reset() override;

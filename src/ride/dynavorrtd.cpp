@@ -7,17 +7,26 @@
 #include "ride/dynavordecoder.h"
 #include "ride/dynavorridemodel.h"
 #include "ride/physics.h"
+#include "ride/portopener.h"
 #include "ride/user.h"
 
 #include <cstdio>
 
 namespace sys = platform::sys;
 
+namespace {
+
+// Stands in the packet ring for a packet the line damaged. Every checked packet has the sync bit
+// in its first byte (the descramble table leaves it alone); this one has none.
+const DynavorPacket kLostMarker{};
+
+} // namespace
+
 dynavorRTD::dynavorRTD(int kind, Bike* bike, const char* port, const char* baud, _Course* course, bool showErrors,
                        User* user, float weightLb, const char* saveName, const char* logName, int riderId,
-                       std::unique_ptr<PacketDecoder> decoder)
-    : RTD(port, baud, showErrors, user, course, kind, saveName, logName, riderId, bike, false),
-      m_PacketDecoder(std::move(decoder))
+                       std::unique_ptr<PacketDecoder> decoder, bool openInBackground)
+    : RTD(port, baud, showErrors, user, course, kind, saveName, logName, riderId, bike, false, !openInBackground),
+      m_PacketDecoder(std::move(decoder)), m_PortName(port ? port : ""), m_Baud(baud ? baud : "")
 {
     m_RiderWeightLb = weightLb;
     m_TimeoutMs = kDefaultTimeoutMs;
@@ -41,7 +50,12 @@ dynavorRTD::dynavorRTD(int kind, Bike* bike, const char* port, const char* baud,
         m_PacketDecoder->Pause(); // the brake controller starts paused
     }
 
-    if (!m_Serial) {
+    if (openInBackground) {
+        m_PortState = PortState::Opening;
+        m_Opener = std::make_unique<PortOpener>(m_PortName, m_Baud);
+        m_Opener->start();
+    } else if (!m_Serial) {
+        m_PortState = PortState::Failed;
         releasePort();
         char text[64];
         std::snprintf(text, sizeof text, "Can't open %s", port ? port : "");
@@ -51,17 +65,76 @@ dynavorRTD::dynavorRTD(int kind, Bike* bike, const char* port, const char* baud,
 
 dynavorRTD::~dynavorRTD()
 {
-    // The port's threads stop before anything they could reach goes away.
+    // The port's threads stop before anything they could reach goes away; an opening under way
+    // is cut short and joined.
     releasePort();
+    m_Opener.reset();
+}
+
+void dynavorRTD::pollPort()
+{
+    if (m_Serial && m_Serial->hungUp()) {
+        m_Log->write("rtd: %s hung up; opening it again\n", m_PortName.c_str());
+        m_Serial.reset(); // a hung-up line takes nothing more: this closes at once
+        m_Framer.reset();
+        m_PortState = PortState::Reopening;
+        if (!m_Opener) m_Opener = std::make_unique<PortOpener>(m_PortName, m_Baud);
+        m_Opener->start(kReopenIntervalMs);
+        return;
+    }
+    if (!m_Opener) return;
+    std::unique_ptr<Serial> port;
+    int status = SERIAL_OK;
+    if (!m_Opener->take(port, status)) return;
+    if (port) {
+        adoptPort(std::move(port));
+        return;
+    }
+    if (m_PortState == PortState::Reopening) {
+        m_Opener->start(kReopenIntervalMs); // not back yet: try again in a while
+        return;
+    }
+    m_PortState = PortState::Failed;
+    m_Log->write("rtd: %s did not open, status %d\n", m_PortName.c_str(), status);
+    releasePort();
+    char text[64];
+    std::snprintf(text, sizeof text, "Can't open %s", m_PortName.c_str());
+    platform::ui::messageBox(text, "Error");
+}
+
+void dynavorRTD::adoptPort(std::unique_ptr<Serial> port)
+{
+    const bool first = m_PortState == PortState::Opening;
+    m_Serial = std::move(port);
+    if (!m_RxBuffer) {
+        m_RxBufferSize = kRxBufferSize;
+        m_RxBuffer = std::make_unique<uint8_t[]>(size_t(m_RxBufferSize));
+    }
+    m_Framer.reset();
+    m_PortState = PortState::Open;
+    if (first) {
+        m_Log->write("rtd: %s open\n", m_PortName.c_str());
+        // No keypad edge from before the port was there is dispatched.
+        if (m_Decoder) {
+            m_Decoder->m_KeysPressed = 0;
+            m_Decoder->m_KeysReleased = 0;
+        }
+    } else {
+        ++m_Reopens;
+        m_Log->write("rtd: %s open again\n", m_PortName.c_str());
+    }
 }
 
 int dynavorRTD::readPackets()
 {
+    pollPort();
     if (!m_Serial || !m_RxBuffer) return 0;
     for (;;) {
         int n = m_Serial->read(m_RxBuffer.get(), m_RxBufferSize);
         if (n == 0) break;
-        m_Framer.feed(m_RxBuffer.get(), size_t(n), [this](const DynavorPacket& p) { queuePacket(p); });
+        m_Framer.feed(
+            m_RxBuffer.get(), size_t(n), [this](const DynavorPacket& p) { queuePacket(p); },
+            [this] { queuePacket(kLostMarker); });
     }
     return 0;
 }
@@ -86,9 +159,18 @@ int dynavorRTD::update(int)
         if (m_Communicating && uint32_t(now - m_LastPacketTime) > m_TimeoutMs) m_Communicating = false;
         return 1;
     }
+    const DynavorPacket& packet = m_PacketRing[m_RingRead];
+    if (!(packet[0] & kSyncBit)) {
+        // A damaged packet's place in the stream: its time passes, but nothing was heard from
+        // the ergometer.
+        m_PacketDecoder->DecodeLost();
+        m_RingRead = uint16_t((m_RingRead + 1) & (kRingPackets - 1));
+        ++m_PacketsLost;
+        return 0;
+    }
     m_Communicating = true;
     m_LastPacketTime = now;
-    m_PacketDecoder->Decode(m_PacketRing[m_RingRead]);
+    m_PacketDecoder->Decode(packet);
     m_RingRead = uint16_t((m_RingRead + 1) & (kRingPackets - 1));
     ++m_PacketsDelivered;
     return 0;

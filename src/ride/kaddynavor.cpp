@@ -20,7 +20,7 @@ constexpr float kFullBar = 20.0f; // a segment value that fills a bar
 
 } // namespace
 
-KadDynavor::KadDynavor(int trainer, int comPort) : m_Index(trainer), m_ComPort(comPort)
+KadDynavor::KadDynavor(int trainer, int comPort, bool openInBackground) : m_Index(trainer), m_ComPort(comPort)
 {
     m_Kind = RIDER_TRAINER;
     std::snprintf(m_TextBuffer, sizeof m_TextBuffer, "kd%d.log", trainer);
@@ -39,7 +39,7 @@ KadDynavor::KadDynavor(int trainer, int comPort) : m_Index(trainer), m_ComPort(c
         m_User = std::make_unique<User>();
         m_User->SetWeightLb(static_cast<float>(m_WeightLb));
         m_Link = std::make_unique<dynavorRTD>(7, m_Bike.get(), m_PortName, "38400", nullptr, false, m_User.get(), 0.0f,
-                                              nullptr, "ds.log", 0);
+                                              nullptr, "ds.log", 0, nullptr, openInBackground);
     } catch (const fatalError& e) {
         // Already reported by the error itself.
         m_Log->write("link not built: %s\n", e.GetText());
@@ -71,6 +71,16 @@ KadDynavor::~KadDynavor()
 Serial* KadDynavor::GetSerial() const { return m_Link ? m_Link->serial() : nullptr; }
 
 Serial* KadDynavor::GetLinkSerial() const { return GetSerial(); }
+
+bool KadDynavor::PortOpening() const
+{
+    return m_Link && m_Link->portState() == dynavorRTD::PortState::Opening;
+}
+
+void KadDynavor::PollPort()
+{
+    if (m_Link) m_Link->pollPort();
+}
 
 void KadDynavor::Reset()
 {

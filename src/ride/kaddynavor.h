@@ -21,12 +21,18 @@ class dynavorRTD;
 
 class KadDynavor : public KadrixBase {
 public:
-    KadDynavor(int trainer, int comPort);
+    // With openInBackground the link opens its port on a worker (GetSerial() is null until the
+    // link has taken it over; PortOpening() tells).
+    KadDynavor(int trainer, int comPort, bool openInBackground = false);
     ~KadDynavor() override;
 
     // The link's open port, or null when there is no link or its port did not open.
     Serial* GetSerial() const;
     Serial* GetLinkSerial() const; // the same, without asking whether there is a link first
+    // Whether the link's port is still being opened for the first time; PollPort takes over
+    // the result (the link does so itself on each update).
+    bool PortOpening() const;
+    void PollPort();
     uint32_t GetLastTime() const { return m_LastTime; }
 
     bool IsSimulated() override { return false; }

@@ -14,6 +14,9 @@ public:
 
     // One checked, descrambled packet (the decoder also steps the brake controller).
     virtual void Decode(const DynavorPacket& packet) = 0;
+    // A packet the line damaged: no values, but its 5 ms passed. Decoders that count time in
+    // packets move on one packet; the default ignores it.
+    virtual void DecodeLost() {}
     // The brake controller's current command, 0..1023.
     virtual uint16_t Command() const = 0;
     // Full brake current until the flywheel stops.

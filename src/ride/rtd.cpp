@@ -41,7 +41,7 @@ std::string boxText(int status)
 } // namespace
 
 RTD::RTD(const char* port, const char* baud, bool, User* user, _Course* course, int kind, const char*,
-         const char* logName, int riderId, Bike* bike, bool fatalOnError)
+         const char* logName, int riderId, Bike* bike, bool fatalOnError, bool openNow)
     : dataSource(0, kind, logName, bike), m_User(user), m_RiderId(riderId), m_FatalOnError(fatalOnError)
 {
     m_Course = course;
@@ -52,6 +52,7 @@ RTD::RTD(const char* port, const char* baud, bool, User* user, _Course* course, 
     m_RxBuffer = std::make_unique<uint8_t[]>(size_t(m_RxBufferSize));
 
     m_Log->write("rtd: trying to open %s\n", name.c_str());
+    if (!openNow) return;
     try {
         m_Serial = std::make_unique<Serial>(name.c_str(), baud ? baud : "", nullptr);
     } catch (int status) {

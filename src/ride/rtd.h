@@ -17,9 +17,10 @@ public:
     // Opens the port (38400,N,8,1 with the given baud). A port that does not open leaves the
     // source without one: kind 7 (the ergometer link) says nothing here, as the link reports it
     // itself; other kinds log the status and, with fatalOnError, show a box and raise the fatal
-    // error.
+    // error. With openNow false the port is left closed for the caller to open (the ergometer
+    // link opens it on a worker and adopts it).
     RTD(const char* port, const char* baud, bool showErrors, User* user, _Course* course, int kind,
-        const char* saveName, const char* logName, int riderId, Bike* bike, bool fatalOnError);
+        const char* saveName, const char* logName, int riderId, Bike* bike, bool fatalOnError, bool openNow = true);
     ~RTD() override;
 
     bool isDevice() override { return true; }

@@ -78,7 +78,6 @@ Serial::~Serial()
     if (m_Log && m_Log->isOpen()) logLine("   Com%d destructor 2\n", m_PortNumber);
     close(0);
     logLine("   Com%d destructor 3\n", m_PortNumber);
-    sys::sleepMs(uint32_t(std::max(m_CloseDelay, 0)));
 }
 
 void Serial::init()
@@ -123,7 +122,8 @@ SerialStatus Serial::Open(const char* port, const char* baud, const char* parity
 
     m_Handle.purge(true, true);
     m_IsOpen = true;
-    sys::sleepMs(100);
+    m_HungUp = false;
+    openWait(100);
     logLine("Open(): returning TRUE\n");
     m_Running = true;
 
@@ -138,8 +138,19 @@ SerialStatus Serial::Open(const char* port, const char* baud, const char* parity
 
     m_TxThread = std::thread(&Serial::txThread, this);
     m_RxThread = std::thread(&Serial::rxThread, this);
-    sys::sleepMs(1000);
+    openWait(1000);
     return SERIAL_OK;
+}
+
+void Serial::openWait(uint32_t ms)
+{
+    if (!m_WaitCancel) {
+        sys::sleepMs(ms);
+        return;
+    }
+    constexpr uint32_t kSlice = 10;
+    for (uint32_t waited = 0; waited < ms && !m_WaitCancel->load(std::memory_order_acquire); waited += kSlice)
+        sys::sleepMs(std::min(kSlice, ms - waited));
 }
 
 // Every failure of Open leaves nothing open: the device is closed again, wherever it failed.
@@ -169,6 +180,14 @@ void Serial::close(int code)
     logLine("serial port max in = %d\n", m_MaxInQueue.load());
 
     if (m_IsOpen) {
+        // The last brake command queued must reach the ergometer before the line goes: wait for
+        // the transmit ring and the driver's output queue to empty, as long as the close delay
+        // at most. A hung-up line takes nothing more.
+        const uint32_t start = sys::nowMs();
+        const uint32_t limit = uint32_t(std::max(m_CloseDelay, 0));
+        while (!hungUp() && (txQueued() != 0 || m_Handle.outputQueued() != 0) &&
+               uint32_t(sys::nowMs() - start) < limit)
+            sys::sleepMs(1);
         m_Running = false;
         m_TxControl.signal();
         m_RxExit.signal();
@@ -177,7 +196,6 @@ void Serial::close(int code)
         drainWorkerLog();
         m_TxControl.close();
         m_RxExit.close();
-        sys::sleepMs(uint32_t(std::max(m_CloseDelay, 0)));
         logLine("   closing handle()\n");
         m_Handle.close();
     }
@@ -315,6 +333,8 @@ void Serial::rxThread()
             continue;
         }
         if (r == ps::WaitResult::Error) workerLog("error: WAIT_FAILED (error: %ld)\n", long(errno));
+        if (r == ps::WaitResult::Hangup && !m_HungUp.exchange(true, std::memory_order_acq_rel))
+            workerLog("line hung up\n");
         // A hung-up or failed line: rest, unless told to end meanwhile.
         if (ps::waitFor(m_RxExit, kFailedLineRestMs) == ps::WaitResult::Woken) {
             workerLog("rxthread awakened by rxThreadExitEvent\n");
@@ -333,6 +353,7 @@ void Serial::receive()
     ssize_t n = m_Handle.read(chunk, sizeof chunk);
     if (n < 0) {
         int error = errno;
+        if (error == EIO) m_HungUp.store(true, std::memory_order_release); // the other end is gone
         if (g_rxErrorBudget.fetch_sub(1) == 1)
             workerLog("serial Receive() error = %lu, turned off further error printing\n", (unsigned long)error);
         // After a hang-up the line stays readable with nothing to read; rest instead of spinning.

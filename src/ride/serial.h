@@ -2,7 +2,10 @@
 // The program's serial port. Opening configures the device (38400,N,8,1 for the ergometer) and
 // starts two workers: a transmit thread that empties the transmit ring into the device and a
 // receive thread that appends what arrives to the receive ring. The GUI thread only touches the
-// rings (read, write, flush), so it never blocks on the line; only opening and closing sleep.
+// rings (read, write, flush), so it never blocks on the line. Opening waits for the device to
+// settle (100 ms after configuring, 1000 ms after the workers start); the program opens its
+// trainers' ports on a worker (ride/portopener.h), so those waits never hold up a frame. Closing
+// waits only until what was queued for the device has gone out (at most the close delay).
 //
 // Rings: 1024 bytes each, one producer and one consumer, indices atomic. A ring holds at most 1023
 // bytes; a producer that finds it full drops the new bytes and counts them (the older bytes stay
@@ -59,8 +62,9 @@ public:
 
     SerialStatus Open(const char* port, const char* baud, const char* parity, int dataBits, int stopBits,
                       bool showErrors);
-    // Stops both workers, sleeps the close delay and closes the device; harmless when closed.
-    // code 0 is the destructor's close.
+    // Waits until the bytes queued for the device have gone out (at most the close delay; not on
+    // a hung-up line), stops both workers and closes the device; harmless when closed. code 0 is
+    // the destructor's close.
     void close(int code);
 
     // Moves up to max bytes out of the receive ring; the count (0 when empty).
@@ -71,6 +75,12 @@ public:
     // Discards everything queued in both directions: the driver's queues and both rings.
     void flush();
     void setCloseDelay(int ms) { m_CloseDelay = ms; }
+    // While *cancel is true the waits of Open are cut short (the opener is being stopped). The
+    // flag must outlive the Open call; null: no cancel.
+    void setWaitCancel(const std::atomic<bool>* cancel) { m_WaitCancel = cancel; }
+    // The other end hung up (an unplugged adapter, a simulator that ended): the line gives
+    // nothing any more until the port is opened again. Readable from any thread.
+    bool hungUp() const { return m_HungUp.load(std::memory_order_acquire); }
     int closeDelay() const { return m_CloseDelay; }
 
     bool isOpen() const { return m_IsOpen; }
@@ -134,6 +144,8 @@ private:
     void logLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void workerLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void drainWorkerLog();
+    // Sleeps ms unless the wait is cancelled meanwhile.
+    void openWait(uint32_t ms);
 
     Logger* m_Log = nullptr;
     int m_PortNumber = 0;
@@ -156,6 +168,8 @@ private:
     std::atomic<bool> m_Running{false};
     std::atomic<bool> m_TxWaiting{false};
     std::atomic<bool> m_WritePending{false};
+    std::atomic<bool> m_HungUp{false};
+    const std::atomic<bool>* m_WaitCancel = nullptr;
     bool m_IsOpen = false;
     int m_CloseDelay = kDefaultCloseDelay;
 

@@ -30,6 +30,7 @@
 #include "support/casename.h"
 #include "support/media.h"
 #include "support/tempdir.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -902,6 +903,15 @@ struct TrainerTest : AppTest {
         }
         dir.write("dynavor.ini", ini);
     }
+    // Runs ticks until the condition holds: the ports open on a worker, in real time.
+    template <class Condition>
+    bool runUntil(Condition condition)
+    {
+        return testsupport::waitUntil([&] {
+            run(10);
+            return condition();
+        });
+    }
 };
 
 TEST_F(TrainerTest, TheFirstSlotGetsItsTrainerWithTheRidersHeartRateLimits)
@@ -910,8 +920,7 @@ TEST_F(TrainerTest, TheFirstSlotGetsItsTrainerWithTheRidersHeartRateLimits)
     dir.write("Data/Prefs.ini", "[Display]\nrider_0=Anna\nport_0=1\nport_1=2\nOpponent=pacer\n"
                                 "[R:Anna]\nweight=60.0\nlower_hr=100\nupper_hr=170\n");
     start();
-    run(10);
-    ASSERT_NE(app->Trainers().Trainer(0), nullptr);
+    ASSERT_TRUE(runUntil([&] { return app->Trainers().Trainer(0) != nullptr; }));
     EXPECT_EQ(app->Trainers().Trainer(1), nullptr); // the opponent is a pacer, not a second ergometer
     auto* trainer = static_cast<KadDynavor*>(app->Trainers().Trainer(0));
     EXPECT_EQ(trainer->m_ComPort, 1);
@@ -932,6 +941,7 @@ TEST_F(TrainerTest, ATrainerThatCannotBeReachedLeavesItsSlotEmptyUntilThePortCha
     mapPorts();
     dir.write("Data/Prefs.ini", "[Display]\nport_0=3\nport_1=2\nOpponent=another\n");
     start();
+    ASSERT_TRUE(runUntil([&] { return boxes.count() >= 2; }));
     run(200);
     EXPECT_FALSE(app->Loop().quitRequested());
     EXPECT_EQ(app->Trainers().Trainer(0), nullptr);
@@ -943,8 +953,7 @@ TEST_F(TrainerTest, ATrainerThatCannotBeReachedLeavesItsSlotEmptyUntilThePortCha
     EXPECT_NE(paLog().find("trainer 1: COM3 did not open\n"), std::string::npos);
 
     app->Prefs().ports[0] = 1; // the user corrects the port
-    run(10);
-    ASSERT_NE(app->Trainers().Trainer(0), nullptr);
+    ASSERT_TRUE(runUntil([&] { return app->Trainers().Trainer(0) != nullptr; }));
     EXPECT_EQ(static_cast<KadDynavor*>(app->Trainers().Trainer(0))->m_ComPort, 1);
     EXPECT_EQ(boxes.count(), 2u);
 }
@@ -961,8 +970,7 @@ TEST_F(TrainerTest, NoTrainersWhileHeldOrWithEqualPorts)
     run(100);
     EXPECT_EQ(app->Trainers().Trainer(0), nullptr);
     app->Trainers().HoldTrainers(false);
-    run(10);
-    EXPECT_NE(app->Trainers().Trainer(0), nullptr);
+    EXPECT_TRUE(runUntil([&] { return app->Trainers().Trainer(0) != nullptr; }));
     EXPECT_EQ(boxes.count(), 0u);
 }
 
@@ -976,13 +984,15 @@ TEST_F(TrainerTest, ARideOpensItsTrainersAtOnce)
     KadrixBase* first = app->Trainers().OpenTrainer(0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(app->Trainers().Trainer(0), first);
-    EXPECT_NE(static_cast<KadDynavor*>(first)->GetSerial(), nullptr);
+    // Its port opens on a worker and the trainer takes it over on a tick.
+    EXPECT_TRUE(runUntil([&] { return static_cast<KadDynavor*>(first)->GetSerial() != nullptr; }));
     run(10);
     EXPECT_EQ(app->Trainers().Trainer(0), first) << "the frame ticks keep it";
     EXPECT_EQ(app->Trainers().Trainer(1), nullptr);
     KadrixBase* second = app->Trainers().OpenTrainer(1);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(static_cast<KadDynavor*>(second)->m_ComPort, 2);
+    EXPECT_TRUE(runUntil([&] { return !static_cast<KadDynavor*>(second)->PortOpening(); }));
     EXPECT_EQ(static_cast<KadDynavor*>(second)->GetSerial(), nullptr) << "COM2 leads nowhere";
     EXPECT_FALSE(second->IsCommunicating());
     EXPECT_EQ(app->Trainers().OpenTrainer(1), second);

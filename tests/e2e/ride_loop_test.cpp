@@ -312,6 +312,66 @@ TEST_F(ModelLoop, ASteeperGradeAtTheSameCadenceGivesALargerCommand)
     EXPECT_GT(commands[1], commands[0] + 100);
 }
 
+TEST_F(ModelLoop, DamagedPacketsStillCountTheirTime)
+{
+    // A frame the line damaged (a wrong checksum, or cut short by the next packet's sync byte)
+    // still stood for 5 ms of the ride: the distance, the heart rate, the cadence and the power
+    // of 30 s at 100 rpm and 120 beats a minute come out as on a clean line. Garbage between
+    // packets stands for no time at all.
+    struct Case {
+        const char* name;
+        uint32_t badChecksum, earlySync, garbage;
+    };
+    const Case cases[] = {
+        {"clean", 0, 0, 0},
+        {"1 in 3 bad checksums", 3, 0, 0},
+        {"1 in 4 early syncs", 0, 4, 0},
+        {"mixed: 1 in 3 bad, 1 in 4 early, garbage after 1 in 5", 3, 4, 5},
+    };
+    struct Ride {
+        double miles, heartRate, rpm, watts;
+    };
+    Ride clean{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(start(rider(100, 120)));
+        ergosim::FaultSettings faults;
+        faults.badChecksumEvery = c.badChecksum;
+        faults.earlySyncEvery = c.earlySync;
+        faults.garbageEvery = c.garbage;
+        ergometer->setFaults(faults);
+        // The power is the mean of the last 10 s (the displayed figure swings with the brake's
+        // dither).
+        double wattsSum = 0;
+        int wattsCount = 0;
+        for (int i = 0; i < 30000 / 5; ++i) {
+            ASSERT_NO_FATAL_FAILURE(step());
+            if (i >= 20000 / 5) {
+                wattsSum += decoder->m_Watts;
+                ++wattsCount;
+            }
+        }
+        const Ride ride{decoder->m_Miles, decoder->m_HeartRate, decoder->m_Rpm, wattsSum / wattsCount};
+        RecordProperty(std::string(c.name), std::to_string(ride.miles) + " mi, " + std::to_string(ride.heartRate) +
+                                                " bpm, " + std::to_string(ride.rpm) + " rpm, " +
+                                                std::to_string(ride.watts) + " W");
+        if (c.badChecksum == 0 && c.earlySync == 0) {
+            // 100 rpm in 93 inches: 27.67 mph, 0.2306 miles in 30 s; 429.5 W (see above).
+            EXPECT_NEAR(ride.miles, 0.2306, 0.0025);
+            EXPECT_NEAR(ride.heartRate, 120, 2);
+            EXPECT_NEAR(ride.rpm, 100, 0.5);
+            EXPECT_NEAR(ride.watts, 429.5, 429.5 * 0.02);
+            clean = ride;
+            continue;
+        }
+        EXPECT_GT(link->checksumErrors() + link->resyncCount(), 30000u / 5 / 5) << "the faults reached the link";
+        EXPECT_NEAR(ride.miles, clean.miles, clean.miles * 0.02);
+        EXPECT_NEAR(ride.heartRate, clean.heartRate, clean.heartRate * 0.02);
+        EXPECT_NEAR(ride.rpm, clean.rpm, clean.rpm * 0.02);
+        EXPECT_NEAR(ride.watts, clean.watts, clean.watts * 0.02);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Against the simulator program in real time
 
@@ -319,7 +379,9 @@ TEST_F(RealTimeLoop, TheSimulatorProgramClosesTheLoop)
 {
     std::string log = dir.file("commands.log");
     ASSERT_NO_FATAL_FAILURE(start({"--rpm", "100", "--keys", "0.5:2", "--seconds", "30", "--log", log}));
-    ASSERT_TRUE(rideUntil([&] { return decoder->m_Time >= 2000 && !keypad.up.empty(); }, 15000));
+    ASSERT_TRUE(rideUntil([&] { return decoder->m_Time >= 2000 && !keypad.up.empty(); }, 15000))
+        << decoder->m_Time << " ms, keys down " << keypad.down.size() << ", up " << keypad.up.size() << ", packets "
+        << link->packetsDelivered() << ", lost " << link->packetsLost() << ", state " << int(link->portState());
     EXPECT_TRUE(link->communicating());
     EXPECT_NEAR(decoder->m_FlywheelRpm, 100, 1);
     EXPECT_EQ(keypad.down, std::vector<int>{2});
@@ -368,6 +430,69 @@ TEST_F(RealTimeLoop, ASilentLineClearsCommunicatingAfterTheTimeout)
     uint32_t silentAt = packets;
     ASSERT_TRUE(rideUntil([&] { track(); return packets > silentAt; }, 10000));
     EXPECT_TRUE(link->communicating());
+}
+
+// An unplugged adapter: the simulator hangs up 10 s into the ride and a new one plays the same
+// device name from 15 s on. The link opens its port on a worker, as the program's trainers do,
+// notices the hang-up, tries the port again about once a second and rides on with the new
+// simulator within 3 s, its distance kept. Real time throughout (the opener's waits are real).
+TEST(HangUp, TheRideGoesOnWhenTheErgometerIsBack)
+{
+    TempDir dir;
+    platform::ui::ScriptedMessageBoxes boxes;
+    boxes.install();
+    dir.write("bike1.ini", "[options]\nuse default gears=true\nfront teeth=62\n");
+    const std::string device = dir.file("ergometer");
+    Stopwatch ride;
+    ToolProcess first("ergosim", {"--rpm", "90", "--hangup", "10", "--seconds", "60", "--link", device});
+    std::string line;
+    ASSERT_TRUE(first.readLine(line)) << "build/tools/ergosim did not start (DYNAVOR_BUILD_DIR unset?)";
+
+    User user;
+    Bike bike(1);
+    dynavorRTD link(7, &bike, device.c_str(), "38400", nullptr, false, &user, 0.0f, nullptr, "ds.log", 0, nullptr,
+                    true);
+    EXPECT_EQ(link.portState(), dynavorRTD::PortState::Opening);
+    Decoder* decoder = link.m_Decoder;
+    auto frame = [&] {
+        decoder->m_Grade = 0;
+        while (link.update(-1) == 0) {
+        }
+        link.sendLoad(false);
+    };
+    auto rideUntil = [&](auto condition, int timeoutMs) {
+        return testsupport::waitUntil(
+            [&] {
+                frame();
+                return condition();
+            },
+            timeoutMs);
+    };
+    ASSERT_TRUE(rideUntil([&] { return link.portState() == dynavorRTD::PortState::Open; }, 5000));
+    link.reset();
+    link.start();
+    ASSERT_TRUE(rideUntil([&] { return decoder->m_Miles > 0.005f; }, 9000)) << "riding before the hang-up";
+
+    // The hang-up: the port is given up and tried again; the distance holds.
+    ASSERT_TRUE(rideUntil([&] { return link.portState() == dynavorRTD::PortState::Reopening; }, 15000));
+    EXPECT_GE(ride.elapsedSeconds(), 9.5);
+    const float kept = decoder->m_Miles;
+    ASSERT_TRUE(rideUntil([&] { return ride.elapsedSeconds() >= 15.0; }, 10000));
+    EXPECT_FLOAT_EQ(decoder->m_Miles, kept) << "nothing moves while the line is dead";
+    EXPECT_EQ(link.portState(), dynavorRTD::PortState::Reopening) << "the old device name leads nowhere";
+
+    ToolProcess second("ergosim", {"--rpm", "90", "--seconds", "60", "--link", device});
+    ASSERT_TRUE(second.readLine(line));
+    Stopwatch back;
+    ASSERT_TRUE(rideUntil([&] { return decoder->m_Miles > kept + 0.0005f; }, 10000)) << "the ride did not go on";
+    EXPECT_LT(back.elapsedSeconds(), 3.0) << "moving again within 3 s of the ergometer's return";
+    EXPECT_EQ(link.portState(), dynavorRTD::PortState::Open);
+    EXPECT_EQ(link.reopens(), 1u);
+    EXPECT_TRUE(link.communicating());
+    // The brake commands go to the new ergometer.
+    ASSERT_NE(link.serial(), nullptr);
+    EXPECT_TRUE(rideUntil([&] { return link.serial()->bytesSent() >= 3 * 10; }, 3000)) << link.serial()->bytesSent();
+    EXPECT_EQ(boxes.count(), 0u) << "a hang-up is not an error box";
 }
 
 TEST(TrainerMonitor, RefusesValuesNoRideCanHave)

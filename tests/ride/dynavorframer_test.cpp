@@ -159,3 +159,58 @@ TEST(DynavorFramer, OnlySevenBitChecksumsPass)
     }
     EXPECT_EQ(passed, 1);
 }
+
+TEST(DynavorFramer, DamagedPacketsAreReportedInTheirPlaceGarbageIsNot)
+{
+    // Each stream: packets 0..3, one of them damaged (or garbage added), as the order of what the
+    // framer reports: a packet's number, or L for a damaged one whose time it stood for.
+    const std::vector<uint8_t> clean = wireStream(4);
+    auto bytesOf = [&](int packet, size_t count) {
+        return std::vector<uint8_t>(clean.begin() + packet * 10, clean.begin() + packet * 10 + long(count));
+    };
+    auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    std::vector<uint8_t> badChecksum = bytesOf(1, 10);
+    badChecksum[9] ^= 0x01;
+    const std::vector<uint8_t> garbage(10, 0x35);
+    const std::vector<uint8_t> shortGarbage(4, 0x35);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> stream;
+        std::string reported;
+    };
+    const Case cases[] = {
+        {"wrong checksum", join({bytesOf(0, 10), badChecksum, bytesOf(2, 10), bytesOf(3, 10)}), "0L23"},
+        {"cut short by the next sync", join({bytesOf(0, 10), bytesOf(1, 4), bytesOf(2, 10), bytesOf(3, 10)}), "0L23"},
+        {"cut to its sync byte", join({bytesOf(0, 10), bytesOf(1, 1), bytesOf(2, 10), bytesOf(3, 10)}), "0L23"},
+        {"garbage between packets", join({bytesOf(0, 10), garbage, bytesOf(1, 10), bytesOf(2, 10), bytesOf(3, 10)}),
+         "0123"},
+        {"short garbage before a sync", join({bytesOf(0, 10), shortGarbage, bytesOf(1, 10), bytesOf(2, 10),
+                                              bytesOf(3, 10)}),
+         "0123"},
+        {"cut packet followed by garbage", join({bytesOf(0, 10), bytesOf(1, 4), garbage, bytesOf(2, 10),
+                                                 bytesOf(3, 10)}),
+         "0L23"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t chunk : {size_t(1), size_t(7), c.stream.size()}) {
+            DynavorFramer framer;
+            std::string reported;
+            for (size_t pos = 0; pos < c.stream.size(); pos += chunk) {
+                framer.feed(
+                    c.stream.data() + pos, std::min(chunk, c.stream.size() - pos),
+                    [&](const DynavorPacket& p) {
+                        for (int i = 0; i < 4; ++i)
+                            if (p[0] == plainPacket(i)[0] && p[1] == plainPacket(i)[1]) reported += char('0' + i);
+                    },
+                    [&] { reported += 'L'; });
+            }
+            EXPECT_EQ(reported, c.reported) << "chunks of " << chunk;
+            EXPECT_EQ(framer.lostPackets(), uint32_t(std::count(c.reported.begin(), c.reported.end(), 'L')));
+        }
+    }
+}

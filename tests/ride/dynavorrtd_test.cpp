@@ -22,11 +22,17 @@ namespace {
 // Stands for the packet decoder and brake controller: records what the link hands it.
 struct RecordingDecoder : PacketDecoder {
     std::vector<DynavorPacket> packets;
+    std::string order; // P for each packet, L for each damaged one, in the order handed on
     uint16_t command = 0;
     bool brakeStop = false;
     int resets = 0, starts = 0, pauses = 0, resumes = 0;
 
-    void Decode(const DynavorPacket& p) override { packets.push_back(p); }
+    void Decode(const DynavorPacket& p) override
+    {
+        packets.push_back(p);
+        order += 'P';
+    }
+    void DecodeLost() override { order += 'L'; }
     uint16_t Command() const override { return command; }
     void SetBrakeStop(bool on) override { brakeStop = on; }
     void Reset() override { ++resets; }
@@ -123,6 +129,17 @@ TEST_F(Link, WithoutAPortItSaysSoAndStaysHarmless)
     EXPECT_EQ(log.rfind("dataSource: _DEBUG IS FALSE\n\nrtd: trying to open COM999\n", 0), 0u) << log;
 }
 
+TEST_F(Link, OnlyDamagedPacketsDoNotMakeTheLinkCommunicating)
+{
+    auto link = makeLink(pty.slavePath());
+    std::vector<uint8_t> bytes = wire(0, 3);
+    for (int i = 0; i < 3; ++i) bytes[size_t(i) * 10 + 9] ^= 0x01;
+    ASSERT_NO_FATAL_FAILURE(arrive(*link, bytes));
+    EXPECT_EQ(drain(*link), 3);
+    EXPECT_EQ(dec->order, "LLL");
+    EXPECT_FALSE(link->communicating()) << "nothing readable came from the ergometer";
+}
+
 TEST_F(Link, ReadsDrtdIniWritingBackOnlyTheLogTime)
 {
     auto link = makeLink(pty.slavePath());
@@ -167,7 +184,12 @@ TEST_F(Link, BadFramesAreCountedByKind)
     std::vector<uint8_t> good = wire(3, 1);
     bytes.insert(bytes.end(), good.begin(), good.end());
     arrive(*link, bytes);
-    EXPECT_EQ(drain(*link), 2);
+    // The two damaged packets still stood for their time and are handed on in their places
+    // (each one step of the drain); the garbage stood for none.
+    EXPECT_EQ(drain(*link), 4);
+    EXPECT_EQ(dec->order, "PLLP");
+    EXPECT_EQ(link->packetsDelivered(), 2u);
+    EXPECT_EQ(link->packetsLost(), 2u);
     EXPECT_EQ(link->checksumErrors(), 1u);
     EXPECT_EQ(link->syncErrors(), 1u);
     EXPECT_EQ(link->resyncCount(), 1u);

@@ -291,16 +291,31 @@ TEST_F(SerialPty, CloseJoinsBothWorkersAndIsHarmlessTwice)
     EXPECT_EQ(openStatus(pty.slavePath()), SERIAL_OK);
 }
 
-TEST_F(SerialPty, OpeningAndClosingSleepTheirTimes)
+TEST_F(SerialPty, OpeningSleepsItsTimesClosingOnlyUntilTheQueueIsOut)
 {
     uint64_t before = clock.sleptMs();
     {
         Serial s(pty.slavePath().c_str(), "38400");
         EXPECT_EQ(clock.sleptMs() - before, 1100u);
+        const uint8_t command[] = {0x80, 0x3F, 0x0F};
+        ASSERT_TRUE(s.write(command, 3));
+        EXPECT_EQ(pty.readFor(3, 2000), (std::vector<uint8_t>{0x80, 0x3F, 0x0F}));
         before = clock.sleptMs();
     }
-    // The close and the destructor each sleep the default close delay.
-    EXPECT_EQ(clock.sleptMs() - before, 2000u);
+    // Everything queued had gone out: closing waited for nothing.
+    EXPECT_EQ(clock.sleptMs() - before, 0u);
+
+}
+
+TEST_F(SerialPty, OpeningsWaitsAreCutShortWhenCancelled)
+{
+    std::atomic<bool> cancel{true};
+    Serial s;
+    s.setWaitCancel(&cancel);
+    uint64_t before = clock.sleptMs();
+    EXPECT_EQ(s.Open(pty.slavePath().c_str(), "38400", "N", 8, 1, false), SERIAL_OK);
+    EXPECT_EQ(clock.sleptMs() - before, 0u);
+    s.setWaitCancel(nullptr);
 }
 
 TEST_F(SerialPty, CloseEndsTheWorkersAfterAHangUp)

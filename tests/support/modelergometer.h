@@ -36,6 +36,10 @@ public:
         m_silenceFor = seconds;
     }
 
+    // Line faults applied to the packets from now on (the simulator's --bad-checksum,
+    // --early-sync and --garbage).
+    void setFaults(const ergosim::FaultSettings& faults) { m_faults = faults; }
+
     // The model's next packet (5 ms of its time) on the line; true once the port has taken it.
     // With `keypad` (0..127) the packet carries that keypad byte instead of the model's keys.
     bool sendPacket(const Serial& port, int keypad = -1)
@@ -45,7 +49,7 @@ public:
         if (keypad >= 0) plain[8] = uint8_t(keypad & 0x7F);
         if (m_silenceAt >= 0 && at >= m_silenceAt && at < m_silenceAt + m_silenceFor) return true;
         std::vector<uint8_t> wire;
-        ergosim::appendWirePacket(plain, m_model.packetCount(), {}, wire);
+        ergosim::appendWirePacket(plain, m_model.packetCount(), m_faults, wire);
         uint32_t before = port.bytesReceived();
         return m_line.writeAll(wire.data(), wire.size()) &&
                testsupport::spinUntil([&] { return port.bytesReceived() - before >= wire.size(); });
@@ -78,6 +82,7 @@ private:
     std::vector<Command> m_received;
     uint32_t m_bytesRead = 0;
     double m_silenceAt = -1, m_silenceFor = 0;
+    ergosim::FaultSettings m_faults;
 };
 
 } // namespace testsupport

@@ -42,6 +42,9 @@ const char kUsage[] =
     "Run:\n"
     "  --seconds N          run N seconds, then exit; default 0 (until interrupted)\n"
     "  --log FILE           one line per load command received: ms since start,value\n"
+    "  --link PATH          also make PATH a symbolic link to the device (replacing an older link),\n"
+    "                       so that a simulator started later plays the same device name; the link\n"
+    "                       goes when this simulator ends or hangs up (if it still points here)\n"
     "Faults on the line:\n"
     "  --bad-checksum N     every N-th packet carries a wrong checksum\n"
     "  --early-sync N       every N-th packet is cut after 4 bytes by the next one\n"
@@ -85,6 +88,7 @@ struct Options {
     ergosim::FaultSettings faults;
     double seconds = 0;
     std::string logPath;
+    std::string linkPath;
     double silenceAt = -1, silenceFor = 0;
     int chunkMin = 0, chunkMax = 0;
     double hangupAt = -1;
@@ -129,6 +133,9 @@ Options parse(int argc, char** argv)
             o.seconds = number("--seconds", v, 0, 1e7);
         } else if (opt == "--log") {
             o.logPath = v;
+        } else if (opt == "--link") {
+            o.linkPath = v;
+            if (o.linkPath.empty()) usageError("--link wants a path");
         } else if (opt == "--bad-checksum") {
             o.faults.badChecksumEvery = uint32_t(number("--bad-checksum", v, 1, 1e9));
         } else if (opt == "--early-sync") {
@@ -156,6 +163,29 @@ Options parse(int argc, char** argv)
 
 using Clock = std::chrono::steady_clock;
 
+// PATH made a symbolic link to the device, replacing whatever was there in one step.
+bool makeLink(const std::string& path, const std::string& device)
+{
+    std::string temporary = path + ".ergosim-" + std::to_string(::getpid());
+    ::unlink(temporary.c_str());
+    if (::symlink(device.c_str(), temporary.c_str()) != 0) return false;
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Removes PATH when it is still our link to the device (a newer simulator may have taken it).
+void removeLink(const std::string& path, const std::string& device)
+{
+    char target[4096];
+    ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (n < 0) return;
+    target[n] = '\0';
+    if (device == target) ::unlink(path.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -176,7 +206,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ergosim: no pseudo-terminal: %s\n", std::strerror(errno));
         return 1;
     }
-    std::printf("%s\n", pty.slavePath().c_str());
+    const std::string device = pty.slavePath();
+    if (!o.linkPath.empty() && !makeLink(o.linkPath, device)) {
+        std::fprintf(stderr, "ergosim: cannot make the link %s: %s\n", o.linkPath.c_str(), std::strerror(errno));
+        return 1;
+    }
+    std::printf("%s\n", device.c_str());
     std::fflush(stdout);
 
     ergosim::Ergometer ergometer(o.model);
@@ -196,6 +231,7 @@ int main(int argc, char** argv)
         double t = std::chrono::duration<double>(now - start).count();
         if (o.seconds > 0 && t >= o.seconds) break;
         if (o.hangupAt >= 0 && t >= o.hangupAt) {
+            if (!o.linkPath.empty()) removeLink(o.linkPath, device);
             pty.close();
             std::fprintf(stderr, "ergosim: hung up at %.3f s\n", t);
             break;
@@ -246,6 +282,7 @@ int main(int argc, char** argv)
         }
     }
     if (log) std::fclose(log);
+    if (!o.linkPath.empty()) removeLink(o.linkPath, device);
     std::fprintf(stderr, "ergosim: %llu packets, %llu bytes dropped unread, %llu load commands\n",
                  (unsigned long long)packets, (unsigned long long)dropped, (unsigned long long)commands);
     return 0;
