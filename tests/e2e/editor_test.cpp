@@ -254,6 +254,7 @@ TEST(EditorProgram, TheCameraKnobAndTheCourseViewerTakeTheTestInput)
     script.add("move 400 200", 300);
     script.add("rightup 400 200", 300);
     script.add("type d", 1000);
+    script.add("capture viewer.png", 1000);
     script.add("key Esc", 2000);
     script.add("capture back.png", 1500);
     script.add("key Esc");
@@ -285,6 +286,17 @@ TEST(EditorProgram, TheCameraKnobAndTheCourseViewerTakeTheTestInput)
         }
     }
     EXPECT_GT(changed, right * bottom / 20) << "the knob held did not turn the view";
+    // The viewer's own picture, taken while it ran: its blue background with the course's line
+    // and the position text (D) over it.
+    auto viewer = testsupport::readPng(dir.file("viewer.png"));
+    ASSERT_TRUE(viewer) << "the viewer took no capture";
+    int background = 0, other = 0;
+    for (uint32_t p : viewer->pixels) {
+        const bool blue = (p & 0xFFFFFF) == 0x7F7FFF || (p & 0xFFFFFF) == 0x8080FF;
+        (blue ? background : other) += 1;
+    }
+    EXPECT_GT(background, int(viewer->pixels.size()) / 2) << "the viewer's background";
+    EXPECT_GT(other, 50) << "lines and text over it";
     // After the viewer the editor draws again.
     EXPECT_TRUE(dir.exists("back.png"));
 }
