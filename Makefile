@@ -1,12 +1,19 @@
 # Two entry points do all set-up on a fresh Debian 12 machine:
-#   make run    install dependencies, build, start the program in run/ (ARGS=window: 800x600)
+#   make run    install dependencies, build the program and its tools, start the program in run/
+#               (ARGS=window: 800x600; SIM=1: on the ergometer simulator, SIM_RPM and SIM_HR)
 #   make test   install dependencies, build, run every test headless
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 ARGS    ?=
+SIM     ?=
+SIM_RPM ?= 90
+SIM_HR  ?= 120
+# What `make run` needs: the program, the generator of its media and the simulator. The tests and
+# the benchmarks are built by `make test` and `make bench`.
+RUN_TARGETS = dynavor mediagen ergosim
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test bench fuzz asan tsan clean
+.PHONY: all deps configure build build-run run test bench fuzz asan tsan clean
 
 all: build
 
@@ -19,9 +26,12 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+build-run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
+
+run: build-run
 	$(MAKE) --no-print-directory run/Data/.mediagen
-	./scripts/run-program $(BUILD) $(ARGS)
+	SIM='$(SIM)' SIM_RPM='$(SIM_RPM)' SIM_HR='$(SIM_HR)' ./scripts/run-program $(BUILD) $(ARGS)
 
 # The default media, generated again whenever the generator is newer than what run/Data holds.
 run/Data/.mediagen: $(BUILD)/tools/mediagen

@@ -13,6 +13,7 @@
 #include "platform/sys/sysreport.h"
 #include "platform/ui/imgui/messageboxview.h"
 #include "platform/ui/messagebox.h"
+#include "platform/window/displays.h"
 #include "platform/window/keys.h"
 #include "platform/window/messageloop.h"
 
@@ -285,6 +286,16 @@ int programMain(int argc, char** argv)
     // Boxes before the window exists: the system's own, or standard error without a display.
     ui::SdlMessageBoxes systemBoxes;
     ui::MessageBoxService* previousBoxes = ui::setMessageBoxService(&systemBoxes);
+    // Without a screen the window would open on a driver that shows nothing and the program would
+    // run unseen until killed.
+    if (std::string error; !platform::window::screenAvailable(&error)) {
+        std::fprintf(stderr,
+                     "dynavor: %s.\nStart it on a desktop session, or set SDL_VIDEODRIVER=offscreen to run it "
+                     "without a screen.\n",
+                     error.c_str());
+        ui::setMessageBoxService(previousBoxes);
+        return 1;
+    }
     // Tests drive the program without a keyboard: SIGUSR1 then presses Esc.
     if (const char* hooks = std::getenv("DYNAVOR_TEST_HOOKS"); hooks && *hooks) {
         platform::window::installKeySignal(SIGUSR1, platform::window::vk::Escape);

@@ -364,7 +364,8 @@ public:
 
     // The "Building Track" progress bar: a build of `steps` steps filling the bar to the end
     // fraction; further phases fill it on from where the last one ended; each step shown
-    // advances it, and a frame is drawn at most once per whole percent of the bar.
+    // advances it, and a frame is drawn at most once per whole percent of the bar and once per
+    // render period (the program's clock): the first advance of a build draws at once.
     void BeginProgress(int steps, float endFraction);
     void ProgressPhase(int steps, float endFraction);
     double ProgressFraction() const;
@@ -507,6 +508,8 @@ private:
     double m_ProgressDone = 0.0;
     int m_ProgressPercent = 0;    // the whole percent last drawn
     float m_ProgressEnd = 1.0f;   // end fraction of the current phase
+    bool m_ProgressShown = false; // a frame of this build was drawn, at m_ProgressShownAt (ms)
+    uint32_t m_ProgressShownAt = 0;
     int m_ProgressFrames = 0;
 
     float m_PatchSize = 200.0f;

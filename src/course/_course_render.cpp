@@ -5,6 +5,8 @@
 
 #include "course/coursemath.h"
 #include "course/legmesh.h"
+#include "platform/sys/clock.h"
+#include "platform/window/tickscheduler.h"
 #include "scene/camera.h"
 #include "scene/d3dbase.h"
 #include "scene/hqfont.h"
@@ -365,6 +367,7 @@ void _Course::BeginProgress(int steps, float endFraction)
     m_ProgressDone = 0.0;
     m_ProgressPercent = 0;
     m_ProgressEnd = endFraction;
+    m_ProgressShown = false;
 }
 
 void _Course::ProgressPhase(int steps, float endFraction)
@@ -393,6 +396,14 @@ void _Course::ShowBuildProgress(int steps)
         return;
     }
     m_ProgressDone = std::clamp(m_ProgressDone, 0.0, m_ProgressSteps);
+    // And at most one frame per render period: a build of a few milliseconds shows the bar once
+    // instead of drawing a hundred frames that nobody sees (each costs a whole frame's fill).
+    const uint32_t now = platform::sys::nowMs();
+    if (m_ProgressShown && uint32_t(now - m_ProgressShownAt) < platform::window::TickScheduler::kRenderPeriod) {
+        return;
+    }
+    m_ProgressShown = true;
+    m_ProgressShownAt = now;
     m_ProgressPercent = percent;
     DrawProgressFrame(m_ProgressDone / m_ProgressSteps);
 }

@@ -3,6 +3,7 @@
 #include "course/_course.h"
 #include "foundation/canvas.h"
 #include "foundation/globals.h"
+#include "platform/gfx/png.h"
 #include "platform/sys/files.h"
 #include "platform/text/font.h"
 #include "platform/ui/messagebox.h"
@@ -49,15 +50,28 @@ void CourseViewerWindow::pump(uint32_t waitMs)
         m_Window->waitEvent(waitMs);
         m_Window->collect(messages);
     }
-    for (const Message& message : messages)
-        m_Model.handle(message);
+    std::string capture;
+    for (const Message& message : messages) {
+        if (message.type == platform::window::MessageType::Capture)
+            capture = message.text; // the test input's frame capture: this window's next picture
+        else
+            m_Model.handle(message);
+    }
     // The mouse stays with the window while a button is held.
     if (m_Model.dragging() != m_Captured) {
         m_Captured = m_Model.dragging();
         m_Window->captureMouse(m_Captured);
     }
-    if (isOpen() && m_Model.takeRepaint())
+    if (isOpen() && !capture.empty()) {
+        m_Model.takeRepaint();
+        std::vector<uint32_t> frame;
+        int width = 0, height = 0;
+        paint(&frame, &width, &height);
+        if (!frame.empty())
+            platform::gfx::writePng(platform::sys::resolvePath(capture), width, height, frame.data());
+    } else if (isOpen() && m_Model.takeRepaint()) {
         paint();
+    }
 }
 
 void CourseViewerWindow::paint(std::vector<uint32_t>* frame, int* width, int* height)

@@ -42,7 +42,7 @@ public:
     CourseViewerWindow& operator=(const CourseViewerWindow&) = delete;
 
     // Takes the window's messages (waiting at most waitMs for the first) and draws the picture
-    // when it needs drawing.
+    // when it needs drawing. A frame capture of the test input writes the picture to its file.
     void pump(uint32_t waitMs);
     bool isOpen() const { return !m_Model.closeRequested(); }
     // Draws the picture now. With frame given, the frame drawn is copied into it (0xAARRGGBB,

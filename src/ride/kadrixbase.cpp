@@ -292,13 +292,13 @@ bool KadrixBase::ExportPerfPoints(std::vector<PerfPoint>& out)
 
 bool KadrixBase::ExportGearing(std::vector<uint32_t>& out)
 {
-    out = m_Gearing;
+    out = m_Gearing.toVector();
     return !out.empty();
 }
 
 bool KadrixBase::ExportCalories(std::vector<float>& out)
 {
-    out = m_CalorieTotals;
+    out = m_CalorieTotals.toVector();
     return !out.empty();
 }
 

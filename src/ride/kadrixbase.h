@@ -183,8 +183,8 @@ public:
 
     // ---- State the ride and the kinds read and write directly.
     GearingEntry m_GearingEntry{};
-    std::vector<uint32_t> m_Gearing;      // one GearingEntry word per sample
-    std::vector<float> m_CalorieTotals;   // the decoder's calories at each sample
+    SampleColumn<uint32_t> m_Gearing;     // one GearingEntry word per sample
+    SampleColumn<float> m_CalorieTotals;  // the decoder's calories at each sample
     int m_Kind = RIDER_NONE;
     int m_WeightLb = 0;
     char m_TextBuffer[256] = {};          // scratch text (the real rider's log name)

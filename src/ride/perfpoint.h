@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // One performance sample.
 struct PerfPoint {
@@ -116,4 +117,55 @@ public:
     std::unique_ptr<PerfPoint[]> m_Points; // zero-filled
 
     bool IsFull() const { return m_Used >= m_Capacity; }
+};
+
+// One value per sample beside the samples (the gear words, the calorie totals), kept in blocks of
+// PerfPointChunk::kCapacity values like the samples themselves: a long ride adds a block now and
+// then instead of copying the whole column into one twice as large, which would leave the old
+// ones behind as holes in the heap.
+template <class T>
+class SampleColumn {
+public:
+    static constexpr size_t kBlock = PerfPointChunk::kCapacity;
+
+    SampleColumn() = default;
+    SampleColumn(const SampleColumn& other) { *this = other; }
+    SampleColumn& operator=(const SampleColumn& other)
+    {
+        if (this != &other) {
+            clear();
+            for (size_t i = 0; i < other.size(); ++i)
+                push_back(other[i]);
+        }
+        return *this;
+    }
+
+    void push_back(const T& value)
+    {
+        if (m_Size == m_Blocks.size() * kBlock)
+            m_Blocks.push_back(std::make_unique<T[]>(kBlock));
+        m_Blocks[m_Size / kBlock][m_Size % kBlock] = value;
+        ++m_Size;
+    }
+    size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    const T& operator[](size_t i) const { return m_Blocks[i / kBlock][i % kBlock]; }
+    const T& back() const { return (*this)[m_Size - 1]; }
+    void clear()
+    {
+        m_Blocks.clear();
+        m_Size = 0;
+    }
+    std::vector<T> toVector() const
+    {
+        std::vector<T> out;
+        out.reserve(m_Size);
+        for (size_t i = 0; i < m_Size; ++i)
+            out.push_back((*this)[i]);
+        return out;
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> m_Blocks;
+    size_t m_Size = 0;
 };

@@ -9,6 +9,7 @@
 #include "scene/d3dbase.h"
 #include "scene/scenecontext.h"
 #include "support/media.h"
+#include "support/steppingclock.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,9 @@ TEST_F(CourseApp, SignsFollowTheDisplayPreference)
 
 TEST_F(CourseApp, TheBuildingTrackBarIsDrawnOnTheProgramsFrames)
 {
+    // A slow build: every reading of the clock is a render period later, so every percent shows.
+    testsupport::SteppingClock clock(30);
+    platform::sys::ScopedClock installed(clock);
     buildCourse();
     course().BuildScenery();
     EXPECT_GT(course().ProgressFrames(), 30);

@@ -14,6 +14,7 @@
 #include "scene/scenetest.h"
 #include "scenerystate.h"
 #include "support/media.h"
+#include "support/steppingclock.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -360,6 +361,9 @@ TEST_F(CourseRender, TheEditorsPlanViewShowsTheRoadAndTheLegOutlines)
 
 TEST_F(CourseRender, TheBuildingTrackBarShowsOnTheFrames)
 {
+    // A slow build: every reading of the clock is a render period later, so every percent shows.
+    testsupport::SteppingClock clock(30);
+    platform::sys::ScopedClock installed(clock);
     buildStraight();
     course->BuildScenery();
     ASSERT_GE(host.frames.size(), 3u);

@@ -5,12 +5,14 @@
 #include "course/scenery.h"
 #include "foundation/globals.h"
 #include "foundation/logger.h"
+#include "platform/sys/clock.h"
 #include "platform/ui/messagebox.h"
 #include "scene/landscape.h"
 #include "scene/model.h"
 #include "scene/scenecontext.h"
 #include "scene/tex.h"
 #include "scenerystate.h"
+#include "support/steppingclock.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -322,9 +324,13 @@ TEST_F(Scenery, WithoutDisplaySignsNoSignIsPlacedButTheMeshesAreBuilt)
 
 TEST_F(Scenery, TheProgressBarRedrawsOncePerPercent)
 {
+    // A slow build, 30 ms a step (a render period): every percent is shown.
+    platform::sys::FakeClock clock(1000);
+    platform::sys::ScopedClock installed(clock);
     // 500 steps over the first 0.6 of the bar: 60 redraws, the last at 0.6.
     course.BeginProgress(500, 0.6f);
     for (int i = 0; i < 500; ++i) {
+        clock.advance(30);
         course.ShowBuildProgress(1);
     }
     EXPECT_EQ(course.ProgressFrames(), 60);
@@ -345,6 +351,7 @@ TEST_F(Scenery, TheProgressBarRedrawsOncePerPercent)
     EXPECT_NEAR(course.ProgressFraction(), 0.62, 1e-6);
     // Steps beyond the phase's end do not take the bar past its end.
     course.ProgressPhase(10, 1.0f);
+    clock.advance(30);
     course.ShowBuildProgress(1000);
     EXPECT_NEAR(host.fractions.back(), 1.0, 1e-9);
     // A build of no steps to no fraction divides by nothing.
@@ -353,8 +360,50 @@ TEST_F(Scenery, TheProgressBarRedrawsOncePerPercent)
     EXPECT_TRUE(std::isfinite(course.ProgressFraction()));
 }
 
+TEST_F(Scenery, TheProgressBarRedrawsAtMostOncePerRenderPeriod)
+{
+    platform::sys::FakeClock clock(1000);
+    platform::sys::ScopedClock installed(clock);
+    // 500 steps over 0.6 of the bar are 833.33 steps for the whole bar, a percent every 8.33
+    // steps. At 1 ms a step: the first percent at step 9 (9 ms) draws at once; then a frame only
+    // 30 ms on, at steps 39, 69, ... 489: 17 frames instead of 60.
+    course.BeginProgress(500, 0.6f);
+    for (int i = 0; i < 500; ++i) {
+        clock.advance(1);
+        course.ShowBuildProgress(1);
+    }
+    ASSERT_EQ(course.ProgressFrames(), 17);
+    EXPECT_NEAR(host.fractions[0], 9 / 833.333, 1e-6);
+    EXPECT_NEAR(host.fractions[1], 39 / 833.333, 1e-6);
+    EXPECT_NEAR(host.fractions.back(), 489 / 833.333, 1e-6);
+
+    // A build that takes no time at all shows the bar once, at its first percent: each build
+    // starts its own count.
+    course.BeginProgress(500, 0.6f);
+    for (int i = 0; i < 500; ++i) {
+        course.ShowBuildProgress(1);
+    }
+    EXPECT_EQ(course.ProgressFrames(), 18);
+    EXPECT_NEAR(host.fractions.back(), 9 / 833.333, 1e-6);
+
+    // A new percent 29 ms after the last frame waits; 30 ms after it, it draws.
+    course.BeginProgress(500, 0.6f);
+    course.ShowBuildProgress(9);
+    EXPECT_EQ(course.ProgressFrames(), 19);
+    clock.advance(29);
+    course.ShowBuildProgress(9);
+    EXPECT_EQ(course.ProgressFrames(), 19);
+    clock.advance(1);
+    course.ShowBuildProgress(1);
+    EXPECT_EQ(course.ProgressFrames(), 20);
+    EXPECT_NEAR(host.fractions.back(), 19 / 833.333, 1e-6);
+}
+
 TEST_F(Scenery, TheSceneryBuildShowsItsProgressFromStartToEnd)
 {
+    // A slow build: every reading of the clock is a render period later.
+    testsupport::SteppingClock clock(30);
+    platform::sys::ScopedClock installed(clock);
     buildCourse();
     course.BuildScenery();
     ASSERT_GT(host.fractions.size(), 50u);

@@ -233,3 +233,77 @@ TEST(EditorProgram, RacesACourseBuiltHereToItsEndAndComesBackToIt)
 }
 
 } // namespace
+
+// The test input reaches what the mouse and keyboard reach: the camera knob held down turns the
+// editor's view, and F7's course viewer, which runs in a window of its own on a loop of its own,
+// takes the played keys and mouse and closes on Esc; the temporary file it showed the unsaved
+// course from is gone afterwards, and the program goes on until its own Esc.
+TEST(EditorProgram, TheCameraKnobAndTheCourseViewerTakeTheTestInput)
+{
+    TempDir dir;
+    ASSERT_TRUE(testsupport::writeMedia(dir));
+    testsupport::writePorts(dir);
+    dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=1\n");
+    const Screen screen;
+    Script script;
+    script.click(screen.onToolbar(Id::IDC_LEG_STRAIGHT), 2);
+    script.click(screen.onToolbar(Id::IDC_LEG_RIGHT), 4);
+    script.add("capture before.png", 600);
+    // The knob's left-turn region (the knob is the 128-unit square above the profile strip at
+    // the picture's right edge; the region the left quarter of its middle half), held 2 s.
+    script.add("mousedown 528 366", 2000);
+    script.add("mouseup 528 366", 800);
+    script.add("capture turned.png", 600);
+    // The viewer: turned with the arrow keys and dragged with the right button, then Esc.
+    script.add("key F7", 2500);
+    script.add("key Left", 300);
+    script.add("rightdown 300 200", 300);
+    script.add("move 400 200", 300);
+    script.add("rightup 400 200", 300);
+    script.add("type d", 1000);
+    script.add("capture viewer.png", 1000);
+    script.add("key Esc", 2000);
+    script.add("capture back.png", 1500);
+    script.add("key Esc");
+    testsupport::BuildProcess program(
+        "src/app/dynavor", {"window"}, dir.path(),
+        {.readFirstLine = false, .environment = {testsupport::playbackEnvironment(dir.path(), script.text)}});
+    ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";
+    // While the viewer is open, the course it shows is in a temporary file.
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return !testsupport::filesEnding(dir.file("Courses"), ".1wz").empty(); }, 40000))
+        << "the viewer did not open\n" << dir.read("pa.log");
+    int status = 0;
+    ASSERT_TRUE(program.finished(status, 60000)) << "the played Esc did not end it\n" << dir.read("pa.log");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(testsupport::filesEnding(dir.file("Courses"), ".1wz").empty()) << "the viewer's file was left behind";
+    EXPECT_EQ(dir.read("dynavor.log").find("playback:"), std::string::npos) << dir.read("dynavor.log");
+
+    // The view turned: most of the picture above the knob changed.
+    auto before = testsupport::readPng(dir.file("before.png"));
+    auto turned = testsupport::readPng(dir.file("turned.png"));
+    ASSERT_TRUE(before && turned);
+    ASSERT_EQ(before->width, turned->width);
+    const int right = screen.pictureWidth * 500 / 640, bottom = kWindowHeight * 300 / 480;
+    int changed = 0;
+    for (int y = 0; y < bottom; ++y) {
+        for (int x = 0; x < right; ++x) {
+            changed += before->at(x, y) != turned->at(x, y);
+        }
+    }
+    EXPECT_GT(changed, right * bottom / 20) << "the knob held did not turn the view";
+    // The viewer's own picture, taken while it ran: its blue background with the course's line
+    // and the position text (D) over it.
+    auto viewer = testsupport::readPng(dir.file("viewer.png"));
+    ASSERT_TRUE(viewer) << "the viewer took no capture";
+    int background = 0, other = 0;
+    for (uint32_t p : viewer->pixels) {
+        const bool blue = (p & 0xFFFFFF) == 0x7F7FFF || (p & 0xFFFFFF) == 0x8080FF;
+        (blue ? background : other) += 1;
+    }
+    EXPECT_GT(background, int(viewer->pixels.size()) / 2) << "the viewer's background";
+    EXPECT_GT(other, 50) << "lines and text over it";
+    // After the viewer the editor draws again.
+    EXPECT_TRUE(dir.exists("back.png"));
+}

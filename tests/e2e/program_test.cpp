@@ -105,6 +105,26 @@ TEST(Program, EndsWithAnErrorStatusWithoutALandscape)
     EXPECT_TRUE(has(dir.read("dynavor.log"), "totalsecs = "));
 }
 
+TEST(Program, WithoutADisplayItSaysSoAndEndsWithAnErrorStatus)
+{
+    TempDir dir;
+    quietStart(dir);
+    // No screen and no driver asked for: without the check SDL falls back to its offscreen driver
+    // and the program runs unseen until it is killed.
+    Child program("src/app/dynavor", {"window"}, dir.path(),
+                  {.readFirstLine = false, .environment = {}},
+                  {.without = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}, .errorFile = dir.file("stderr.txt")});
+    ASSERT_TRUE(program.started());
+    int status = 0;
+    ASSERT_TRUE(program.finished(status, 10000)) << "still running without a display";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string error = dir.read("stderr.txt");
+    EXPECT_TRUE(has(error, "dynavor: no display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n")) << error;
+    EXPECT_TRUE(has(error, "SDL_VIDEODRIVER=offscreen")) << error;
+    EXPECT_FALSE(dir.exists("pa.log")) << "no window was attempted";
+}
+
 TEST(Program, PlaysItsTestInputAndCapturesTheScreen)
 {
     TempDir dir;

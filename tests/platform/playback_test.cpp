@@ -26,8 +26,14 @@ TEST(Playback, KeyNamesAndCodes)
         {"Esc", vk::Escape}, {"escape", vk::Escape}, {"SPACE", vk::Space}, {"Enter", vk::Return},
         {"F1", vk::F1},      {"f12", vk::F12},       {"a", 'A'},           {"Z", 'Z'},
         {"d7", '7'},         {"27", 27},             {"255", 255},         {"F13", 0},
-        {"256", 0},          {"0", 0},               {"-3", 0},            {"nokey", 0},
-        {"", 0},
+        {"256", 0},          {"-3", 0},              {"nokey", 0},         {"", 0},
+        // One digit is the digit key ("key 1" presses 1); codes have two digits or more.
+        {"0", '0'},          {"1", '1'},             {"9", '9'},           {"10", 10},
+        {"09", 0},           {"Numpad7", vk::Numpad0 + 7}, {"numpad0", vk::Numpad0}, {"Numpad", 0},
+        {"Alt", vk::Alt},    {"ctrl", vk::Control},  {"Control", vk::Control}, {"Shift", vk::Shift},
+        {"Insert", vk::Insert}, {"Pause", vk::Pause}, {"Backspace", vk::Back}, {"Home", vk::Home},
+        {"End", vk::End},    {"PageUp", vk::PageUp}, {"pagedown", vk::PageDown}, {"Tab", vk::Tab},
+        {"Delete", vk::Delete}, {"Return", vk::Return}, {"Left", vk::Left},   {"Down", vk::Down},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(playbackKeyCode(c.name), c.code) << c.name;
@@ -134,6 +140,70 @@ TEST(Playback, EventsComeDueOnceEach)
     EXPECT_EQ(types(out), "tt");
     EXPECT_EQ(out[1].text, "b");
     EXPECT_TRUE(playback.finished());
+}
+
+TEST(Playback, PressesAndReleasesComeApart)
+{
+    // A drag with the left button and one with the right, a key held across them.
+    InputPlayback playback(*parsePlayback("10 keydown Alt\n"
+                                          "20 mousedown 600 400\n"
+                                          "30 move 560 410\n"
+                                          "40 mouseup 550 420\n"
+                                          "50 rightdown 5 6\n"
+                                          "60 rightup 7 8\n"
+                                          "70 keyup alt\n"));
+    std::vector<Message> out;
+    playback.due(70, out);
+    ASSERT_EQ(types(out), "dmLmmlmRmru");
+    EXPECT_EQ(out[0].key, vk::Alt);
+    EXPECT_EQ(out[2].x, 600);
+    EXPECT_EQ(out[2].y, 400);
+    EXPECT_EQ(out[3].x, 560);
+    EXPECT_EQ(out[5].x, 550);
+    EXPECT_EQ(out[5].y, 420);
+    EXPECT_EQ(out[7].x, 5);
+    EXPECT_EQ(out[9].y, 8);
+    EXPECT_EQ(out[10].key, vk::Alt);
+
+    std::string error;
+    EXPECT_FALSE(parsePlayback("10 mousedown 5\n", &error));
+    EXPECT_EQ(error, "line 1: a point of the 640x480 screen (or of a panel beside it) is wanted: 5");
+}
+
+TEST(Playback, AModalWindowTakesTheInputThatFallsDueWhileItRuns)
+{
+    platform::sys::FakeClock clock{5000};
+    platform::sys::ScopedClock installed{clock};
+    TickScheduler scheduler;
+    std::vector<Message> taken;
+    {
+        MessageLoop loop{nullptr, scheduler, [](uint32_t) {}};
+        InputPlayback playback(*parsePlayback("15 key A\n40 mousedown 320 240\n"));
+        loop.setPlayback(&playback);
+        scheduler.start();
+        // The program's loop is held up (a modal window runs): the modal window takes what falls due.
+        clock.advance(20);
+        takeModalTestInput(taken);
+        EXPECT_EQ(types(taken), "du");
+        // The key the test signal asks for goes there too.
+        MessageLoop::requestKey(vk::Escape);
+        clock.advance(30);
+        taken.clear();
+        takeModalTestInput(taken);
+        ASSERT_EQ(types(taken), "dumL");
+        EXPECT_EQ(taken[0].key, vk::Escape);
+        EXPECT_EQ(taken[3].x, 320);
+        // Nothing is left for the program's loop, and the ticks that fell due meanwhile are gone.
+        loop.collect();
+        Message m;
+        EXPECT_FALSE(loop.next(m));
+    }
+    // With the loop gone only the signal's key remains.
+    MessageLoop::requestKey(vk::Escape);
+    clock.advance(100);
+    taken.clear();
+    takeModalTestInput(taken);
+    EXPECT_EQ(types(taken), "du");
 }
 
 TEST(Playback, TheLoopPlaysTheScriptOnItsTimer)

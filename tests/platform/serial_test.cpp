@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,4 +182,34 @@ TEST(PortNames, ConfiguredPortsComeFromDynavorIni)
     EXPECT_EQ(devicePathForPort("/dev/pts/4"), "/dev/pts/4");
     // Far beyond any machine's ports and not configured.
     EXPECT_EQ(devicePathForPort("COM999"), "");
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) m_old = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old) ::setenv(m_name.c_str(), m_old->c_str(), 1);
+        else ::unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(PortNames, TheEnvironmentMapsAPortForOneRunAheadOfDynavorIni)
+{
+    TempDir dir;
+    dir.write("dynavor.ini", "[ports]\nCOM1=/dev/ttyUSB7\nCOM2=/dev/ttyUSB8\n");
+    ScopedEnv com1("DYNAVOR_COM1", "/dev/pts/9");
+    ScopedEnv empty("DYNAVOR_COM2", "");
+    EXPECT_EQ(devicePathForPort("com1"), "/dev/pts/9");
+    EXPECT_EQ(devicePathForPort("COM2"), "/dev/ttyUSB8") << "an empty variable maps nothing";
+    EXPECT_EQ(dir.read("dynavor.ini"), "[ports]\nCOM1=/dev/ttyUSB7\nCOM2=/dev/ttyUSB8\n") << "the file is left alone";
 }

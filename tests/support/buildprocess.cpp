@@ -3,6 +3,7 @@
 #include "support/wait.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <spawn.h>
@@ -23,13 +24,13 @@ bool startsWith(const std::string& text, const char* prefix)
 } // namespace
 
 BuildProcess::BuildProcess(const std::string& program, std::vector<std::string> words, const std::string& folder,
-                           const Options& options)
+                           const Options& options, const Outside& outside)
 {
     const char* build = std::getenv("DYNAVOR_BUILD_DIR");
     if (!build) {
         return;
     }
-    std::string path = std::string(build) + "/" + program;
+    std::string path = program.rfind('/', 0) == 0 ? program : std::string(build) + "/" + program;
     words.insert(words.begin(), path);
     std::vector<char*> argv;
     for (std::string& w : words) {
@@ -45,6 +46,9 @@ BuildProcess::BuildProcess(const std::string& program, std::vector<std::string> 
         }
     }
     env.insert(env.end(), options.environment.begin(), options.environment.end());
+    for (const std::string& name : outside.without) {
+        std::erase_if(env, [&](const std::string& entry) { return startsWith(entry, (name + "=").c_str()); });
+    }
     std::vector<char*> envp;
     for (std::string& e : env) {
         envp.push_back(e.data());
@@ -54,6 +58,9 @@ BuildProcess::BuildProcess(const std::string& program, std::vector<std::string> 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (!outside.errorFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 2, outside.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     if (options.readFirstLine && ::pipe(out) == 0) {
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);

@@ -1,5 +1,6 @@
 #pragma once
-// A program of the build (DYNAVOR_BUILD_DIR, which CTest sets: "src/app/dynavor", "tools/ergosim")
+// A program of the build (DYNAVOR_BUILD_DIR, which CTest sets: "src/app/dynavor", "tools/ergosim";
+// an absolute path is taken as it stands)
 // started in a folder of its own with SDL's headless drivers and the program's test hooks on
 // (DYNAVOR_TEST_HOOKS: SIGUSR1 presses Esc; DYNAVOR_PLAYBACK: a script of keys, clicks and frame
 // captures, platform/window/playback.h). Its first line of output is kept when asked for (the
@@ -21,9 +22,20 @@ public:
         // is full or a quota reached; SIGXFSZ is at its default in the program, whatever the test's.
         unsigned long fileSizeLimit = 0;
     };
+    // For a run outside the usual test set-up.
+    struct Outside {
+        std::vector<std::string> without; // variables taken out of the environment (the headless drivers too)
+        std::string errorFile;            // when given, standard error goes into this file
+    };
 
     BuildProcess(const std::string& program, std::vector<std::string> words, const std::string& folder,
-                 const Options& options);
+                 const Options& options, const Outside& outside);
+    BuildProcess(const std::string& program, std::vector<std::string> words, const std::string& folder,
+                 const Options& options)
+        : BuildProcess(program, std::move(words), folder, options, Outside{})
+    {
+    }
+
     BuildProcess(const std::string& program, std::vector<std::string> words, const std::string& folder)
         : BuildProcess(program, std::move(words), folder, Options{})
     {
@@ -33,6 +45,7 @@ public:
     BuildProcess& operator=(const BuildProcess&) = delete;
 
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     const std::string& firstLine() const { return m_firstLine; }
     void signal(int number);
     // Waits for the end; false when it did not come in time.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -72,6 +73,8 @@ std::string devicePathForPort(std::string_view name)
     int n = comPortNumber(name);
     if (n == 0) return std::string(name);
     std::string key = "COM" + std::to_string(n);
+    const std::string variable = "DYNAVOR_" + key;
+    if (const char* mapped = std::getenv(variable.c_str()); mapped && *mapped) return mapped;
     std::string configured = ini::readString("dynavor.ini", "ports", key, "");
     if (!configured.empty()) return configured;
     std::vector<std::string> devices = machineSerialDevices();

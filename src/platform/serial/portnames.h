@@ -4,6 +4,10 @@
 // "COM1=/dev/ttyUSB0"), else the n-th serial device of the machine in the order ttyUSB*, ttyACM*,
 // ttyS* (each group in numeric order; ttyS nodes without a UART behind them do not count).
 // Any other name is a device path and is used as it stands.
+//
+// For one run, the environment variable DYNAVOR_COMn (for instance DYNAVOR_COM1=/dev/pts/3) maps
+// "COMn" ahead of "dynavor.ini": trying the program on the simulator leaves the rider's own
+// settings as they were.
 
 #include <string>
 #include <string_view>

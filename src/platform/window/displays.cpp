@@ -7,6 +7,8 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform::window {
 
@@ -54,6 +56,36 @@ DisplayList listDisplays()
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return list;
+}
+
+bool screenAvailable(std::string* error)
+{
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    auto fail = [error](const std::string& text) {
+        if (error) {
+            *error = text;
+        }
+        return false;
+    };
+    if (set("SDL_VIDEODRIVER")) {
+        return true;
+    }
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        return fail("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return fail(std::string("the display cannot be opened: ") + SDL_GetError());
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (name == "offscreen" || name == "dummy") {
+        return fail("the display cannot be opened (only SDL's " + name + " driver started, which shows nothing)");
+    }
+    return true;
 }
 
 } // namespace platform::window

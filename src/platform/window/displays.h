@@ -40,4 +40,11 @@ struct DisplayList {
 
 DisplayList listDisplays();
 
+// Whether there is a screen to open the program's window on. Without one SDL would fall back to its
+// offscreen driver and the program would run unseen until killed; a run that wants no screen asks
+// for a driver itself (SDL_VIDEODRIVER set, as the tests do) and is let through. False with *error
+// saying what is missing: neither DISPLAY nor WAYLAND_DISPLAY set, a display that cannot be opened,
+// or a fall-back to a driver that shows nothing.
+bool screenAvailable(std::string* error);
+
 } // namespace platform::window

@@ -15,6 +15,8 @@ namespace {
 
 std::atomic<int> g_requestedKey{0};
 int g_signalKey = 0;
+// The loop that plays the test input (GUI thread only).
+MessageLoop* g_playingLoop = nullptr;
 
 void onKeySignal(int)
 {
@@ -41,6 +43,46 @@ void MessageLoop::requestKey(int virtualKey)
 MessageLoop::MessageLoop(Window* window, TickScheduler& scheduler, Waiter waiter)
     : m_window(window), m_scheduler(scheduler), m_waiter(std::move(waiter))
 {
+}
+
+MessageLoop::~MessageLoop()
+{
+    if (g_playingLoop == this) {
+        g_playingLoop = nullptr;
+    }
+}
+
+void MessageLoop::setPlayback(InputPlayback* playback)
+{
+    m_playback = playback;
+    if (playback) {
+        g_playingLoop = this;
+    } else if (g_playingLoop == this) {
+        g_playingLoop = nullptr;
+    }
+}
+
+void MessageLoop::takePlayback(std::vector<Message>& out)
+{
+    if (!m_playback) {
+        return;
+    }
+    std::vector<Tick> dropped;
+    m_scheduler.advance(dropped);
+    m_playback->due(m_scheduler.timerCount(), out);
+}
+
+void takeModalTestInput(std::vector<Message>& out)
+{
+    if (int key = g_requestedKey.exchange(0, std::memory_order_acq_rel)) {
+        out.push_back(Message::keyDown(key));
+        Message up = Message::of(MessageType::KeyUp);
+        up.key = key;
+        out.push_back(up);
+    }
+    if (g_playingLoop) {
+        g_playingLoop->takePlayback(out);
+    }
 }
 
 void MessageLoop::post(const Message& message)

@@ -67,9 +67,13 @@ public:
     // Test input: from now on each collect queues the playback's events that are due by the
     // scheduler's timer count, with pixel positions worked out from the window's draw area. The
     // caller keeps the playback alive while it is set (null stops it).
-    void setPlayback(InputPlayback* playback) { m_playback = playback; }
+    void setPlayback(InputPlayback* playback);
+    ~MessageLoop();
 
 private:
+    friend void takeModalTestInput(std::vector<Message>& out);
+    void takePlayback(std::vector<Message>& out);
+
     void wait(uint32_t ms);
 
     Window* m_window;
@@ -86,5 +90,11 @@ private:
 // Test hook: the signal (SIGUSR1, say) becomes a press of the key in every message loop.
 // The e2e tests press Esc this way in a program that runs without a screen.
 void installKeySignal(int signal, int virtualKey);
+
+// The test input for a window of the program that runs modally on a loop of its own (a ViewWindow,
+// the course viewer's): the key the signal asked for and the events of the playback that fell due,
+// positions in 640x480 units. The program's own ticks falling due meanwhile are dropped: its frames
+// wait while the modal window runs, as they do for the window system's input.
+void takeModalTestInput(std::vector<Message>& out);
 
 } // namespace platform::window

@@ -15,11 +15,14 @@ struct NamedKey {
     int code;
 };
 
+// Every name playback.h lists, in lower case.
 constexpr NamedKey kNamedKeys[] = {
-    {"esc", vk::Escape},     {"escape", vk::Escape},   {"space", vk::Space},   {"enter", vk::Return},
-    {"return", vk::Return},  {"tab", vk::Tab},         {"delete", vk::Delete}, {"backspace", vk::Back},
-    {"left", vk::Left},      {"right", vk::Right},     {"up", vk::Up},         {"down", vk::Down},
-    {"pageup", vk::PageUp},  {"pagedown", vk::PageDown}, {"home", vk::Home},   {"end", vk::End},
+    {"esc", vk::Escape},     {"escape", vk::Escape},     {"space", vk::Space},   {"enter", vk::Return},
+    {"return", vk::Return},  {"tab", vk::Tab},           {"delete", vk::Delete}, {"backspace", vk::Back},
+    {"insert", vk::Insert},  {"left", vk::Left},         {"right", vk::Right},   {"up", vk::Up},
+    {"down", vk::Down},      {"pageup", vk::PageUp},     {"pagedown", vk::PageDown}, {"home", vk::Home},
+    {"end", vk::End},        {"shift", vk::Shift},       {"ctrl", vk::Control},  {"control", vk::Control},
+    {"alt", vk::Alt},        {"pause", vk::Pause},
 };
 
 std::string lower(std::string_view text)
@@ -41,8 +44,12 @@ bool parseInt(std::string_view text, int& value)
 int playbackKeyCode(std::string_view name)
 {
     int number = 0;
+    // One digit is the digit's key, as "key 1" reads; a virtual-key code has two digits or more.
+    if (name.size() == 1 && std::isdigit(static_cast<unsigned char>(name[0]))) {
+        return vk::Digit0 + (name[0] - '0');
+    }
     if (parseInt(name, number)) {
-        return number > 0 && number < vk::Count ? number : 0;
+        return number > 9 && number < vk::Count ? number : 0;
     }
     const std::string key = lower(name);
     for (const NamedKey& named : kNamedKeys) {
@@ -55,6 +62,9 @@ int playbackKeyCode(std::string_view name)
     }
     if (key.size() == 2 && key[0] == 'd' && std::isdigit(static_cast<unsigned char>(key[1]))) {
         return vk::Digit0 + (key[1] - '0'); // "d0".."d9": the digit keys
+    }
+    if (key.size() == 7 && key.rfind("numpad", 0) == 0 && std::isdigit(static_cast<unsigned char>(key[6]))) {
+        return vk::Numpad0 + (key[6] - '0');
     }
     if (key.size() >= 2 && key[0] == 'f' && parseInt(std::string_view(key).substr(1), number) && number >= 1 &&
         number <= 12) {
@@ -107,8 +117,15 @@ std::optional<std::vector<PlaybackEvent>> parsePlayback(std::string_view script,
             if (event.key == 0) {
                 return fail("no such key: " + rest);
             }
-        } else if (verb == "click" || verb == "rightclick" || verb == "move") {
-            event.kind = verb == "click" ? Kind::Click : verb == "rightclick" ? Kind::RightClick : Kind::Move;
+        } else if (verb == "click" || verb == "rightclick" || verb == "move" || verb == "mousedown" ||
+                   verb == "mouseup" || verb == "rightdown" || verb == "rightup") {
+            event.kind = verb == "click"       ? Kind::Click
+                         : verb == "rightclick" ? Kind::RightClick
+                         : verb == "mousedown"  ? Kind::MouseDown
+                         : verb == "mouseup"    ? Kind::MouseUp
+                         : verb == "rightdown"  ? Kind::RightDown
+                         : verb == "rightup"    ? Kind::RightUp
+                                                : Kind::Move;
             std::istringstream point(rest);
             std::string x, y, extra;
             if (!(point >> x >> y) || (point >> extra) || !parseInt(x, event.x) || !parseInt(y, event.y) ||
@@ -168,6 +185,22 @@ void InputPlayback::due(uint32_t nowMs, std::vector<Message>& out)
         case Kind::RightClick:
             out.push_back(at(MessageType::MouseMove));
             out.push_back(at(MessageType::RightDown));
+            out.push_back(at(MessageType::RightUp));
+            break;
+        case Kind::MouseDown:
+            out.push_back(at(MessageType::MouseMove));
+            out.push_back(at(MessageType::LeftDown));
+            break;
+        case Kind::MouseUp:
+            out.push_back(at(MessageType::MouseMove));
+            out.push_back(at(MessageType::LeftUp));
+            break;
+        case Kind::RightDown:
+            out.push_back(at(MessageType::MouseMove));
+            out.push_back(at(MessageType::RightDown));
+            break;
+        case Kind::RightUp:
+            out.push_back(at(MessageType::MouseMove));
             out.push_back(at(MessageType::RightUp));
             break;
         case Kind::Move:

@@ -4,19 +4,36 @@
 // real program through it (there is no keyboard or mouse on a headless run). One event a line,
 // times in milliseconds of the program's timer since the loop began; "#" starts a comment:
 //
-//   500  key Esc            press and release a key: a name (Esc, Space, Enter, Tab, Delete,
-//                           Left, Right, Up, Down, PageUp, PageDown, F1..F12, A..Z, 0..9) or a
-//                           virtual-key code
-//   500  keydown 32         the press alone / 500 keyup 32 the release alone
+//   500  key Esc            press and release a key (its name or code, below)
+//   500  keydown Alt        the press alone, held until the release:
+//   900  keyup Alt          the release alone
 //   900  click 320 240      left press and release at a point of the 640x480 virtual screen; x
 //                           from 640 on reaches a panel docked beside the picture (the same
 //                           units continued to the right)
-//   900  rightclick 10 20
-//   900  move 100 100       the pointer moves there
+//   900  rightclick 10 20   the same with the right button
+//   900  mousedown 600 400  the pointer moves to the point and the left button goes down, held
+//                           (a drag: move events, then the release):
+//   950  move 560 400       the pointer moves there
+//   990  mouseup 560 400    the pointer moves there and the left button goes up
+//   900  rightdown 10 20    the right button likewise (and rightup X Y)
 //   1500 capture shot.png   the next frame drawn is written to that file (PNG)
 //   1600 type hello         the characters, as typed text (for edit fields)
 //
-// Events play in the order of their times (lines with the same time in file order).
+// Key names (any letter case):
+//   A .. Z                  the letter keys
+//   0 .. 9                  the digit keys of the main keyboard ("key 1" is the digit 1);
+//                           also d0 .. d9
+//   Numpad0 .. Numpad9      the digit keys of the numeric keypad
+//   F1 .. F12               the function keys
+//   Esc (Escape), Space, Enter (Return), Tab, Backspace, Delete, Insert, Pause
+//   Left, Right, Up, Down, PageUp, PageDown, Home, End
+//   Shift, Ctrl (Control), Alt
+//   10 .. 255               a number of two digits or more: that virtual-key code (Esc is 27)
+//
+// Events play in the order of their times (lines with the same time in file order). While a
+// window of the program runs modally on a loop of its own (the course viewer), the events due
+// meanwhile and the test key signal go to that window, points in its own client area scaled from
+// 640x480.
 
 #include "platform/window/message.h"
 
@@ -32,7 +49,7 @@ namespace platform::window {
 inline constexpr int kPlaybackMaxX = 1280;
 
 struct PlaybackEvent {
-    enum class Kind { Key, KeyDown, KeyUp, Click, RightClick, Move, Capture, Type };
+    enum class Kind { Key, KeyDown, KeyUp, Click, RightClick, MouseDown, MouseUp, RightDown, RightUp, Move, Capture, Type };
     uint32_t atMs = 0;
     Kind kind = Kind::Key;
     int key = 0;

@@ -1,6 +1,8 @@
 #include "platform/window/viewwindow.h"
 
 #include "platform/gfx/glcontext.h"
+#include "platform/window/keys.h"
+#include "platform/window/messageloop.h"
 #include "platform/window/window.h"
 
 #include <SDL2/SDL.h>
@@ -164,6 +166,24 @@ void ViewWindow::collect(std::vector<Message>& out)
             }
         } else if (!isInputEvent(event)) {
             m_heldEvents.push_back(event);
+        }
+    }
+    // The test input of a headless run comes to the window that runs modally, as the window
+    // system's would: points scaled from 640x480 to the client area, Esc with its character.
+    std::vector<Message> played;
+    takeModalTestInput(played);
+    int width = 1, height = 1;
+    clientSize(width, height);
+    for (Message& m : played) {
+        m.pixelX = m.x * width / 640;
+        m.pixelY = m.y * height / 480;
+        out.push_back(m);
+        if (m.type == MessageType::KeyDown &&
+            (m.key == vk::Back || m.key == vk::Tab || m.key == vk::Return || m.key == vk::Escape)) {
+            Message c = Message::of(MessageType::Char);
+            c.key = m.key;
+            c.text = std::string(1, char(m.key));
+            out.push_back(c);
         }
     }
 }
