@@ -5,6 +5,7 @@
 // course built there is raced to its end on the simulated ergometer and the program comes back
 // to the editor with the course as it was.
 
+#include "app/dialogs/dlgdisplayoptions.h"
 #include "app/dialogs/dlgfilelist.h"
 #include "app/editortoolbar.h"
 #include "course/_course.h"
@@ -306,4 +307,39 @@ TEST(EditorProgram, TheCameraKnobAndTheCourseViewerTakeTheTestInput)
     EXPECT_GT(other, 50) << "lines and text over it";
     // After the viewer the editor draws again.
     EXPECT_TRUE(dir.exists("back.png"));
+}
+
+// A kill (SIGTERM, as the window's close box gives) while the port test's result list is open over
+// the Options dialog ends the program as cleanly as one from the editor itself: the nested dialogs
+// close, the program's own end runs, and nothing faults on the way out.
+TEST(EditorProgram, AKillWhileThePortTestsResultsAreShownEndsCleanly)
+{
+    TempDir dir;
+    ASSERT_TRUE(testsupport::writeMedia(dir));
+    testsupport::writePorts(dir);
+    dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=1\n");
+    const Screen screen;
+    const uint32_t tones[1] = {0};
+    const DlgDisplayOptions options(tones, 1);
+    Script script;
+    script.add("click " + screen.onToolbar(Id::IDC_OPTIONS), 2500);
+    // No port leads anywhere: the test is over at once and its "Results" list is shown.
+    script.add("click " + screen.onDialog(options, DlgDisplayOptions::IDC_CHECK_PORTS), 3000);
+    // The capture marks the moment the list is up (its frames are drawn by the nested loops).
+    script.add("capture results.png");
+    testsupport::BuildProcess program(
+        "src/app/dynavor", {"window"}, dir.path(),
+        {.readFirstLine = false, .environment = {testsupport::playbackEnvironment(dir.path(), script.text)}});
+    ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return dir.exists("results.png"); }, 40000))
+        << "no capture with the results shown\n" << dir.read("pa.log");
+    program.signal(SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(program.finished(status, 20000)) << "still running after the kill\n" << dir.read("pa.log");
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string mainLog = dir.read("dynavor.log");
+    EXPECT_EQ(mainLog.find("EXCEPTION"), std::string::npos) << mainLog;
+    EXPECT_NE(mainLog.find("_pelora exit 2\n"), std::string::npos) << mainLog;
+    EXPECT_NE(dir.read("pa.log").find("pa end 4\n"), std::string::npos) << dir.read("pa.log");
 }

@@ -153,7 +153,12 @@ void ImGuiHost::runModal(ModalView& view)
         if (uint32_t(platform::sys::nowMs() - m_lastDrawnMs) >= kSelfDrawAfterMs) {
             if (gfx::Device* device = m_device ? m_device() : nullptr) {
                 drawOverlay(*device);
-                device->present();
+                // A handler run by the frame's input may have run a nested loop that ended the
+                // program's rendering context (the window was closed): only a device that still
+                // stands is presented.
+                if (m_device() == device) {
+                    device->present();
+                }
             } else {
                 m_lastDrawnMs = platform::sys::nowMs();
             }
@@ -423,6 +428,11 @@ bool ImGuiHost::drawOverlay(gfx::Device& device)
     }
     handDockedInput();
     if (m_views.empty() && !modelessShown()) {
+        return false;
+    }
+    // The docked views' handlers may have run a nested loop in which the device was let go (the
+    // window closed meanwhile): nothing is drawn on it then.
+    if (m_device && m_device() != &device) {
         return false;
     }
     m_inFrame = true;
