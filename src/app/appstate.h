@@ -33,6 +33,10 @@ public:
     // Offered every window message; non-zero when handled.
     virtual long msgproc(const platform::window::Message& message);
     virtual int AfterEnter();
+    // Whether Enter takes the real trainers from their slots: such a state is entered only once
+    // the start-up search for the ergometer has handed its ports over (its trainers are made on
+    // those ports; one made before would sit on the port the preferences named before the search).
+    virtual bool TakesTrainers() const { return false; }
 
     // The leave sequence of the frame tick in one step: BeginLeave once, then Left and true once
     // IsLeft holds.

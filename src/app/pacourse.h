@@ -109,6 +109,8 @@ public:
     // is told in a box and the ride leaves for the course editor at once (false, the empty state,
     // only while the program has no editor).
     bool Enter() override;
+    // The riders on real ergometers take their trainers in Enter.
+    bool TakesTrainers() const override { return true; }
     bool BeginLeave() override;
     bool IsLeft() override;
     // Hides the course and lets the saving of an unfinished race ask its questions; safe twice.

@@ -620,6 +620,15 @@ long PeloraApp::FrameMove()
     m_Clock.m_FrameSec = float(elapsed) / 1000.0f;
     m_LastUpdate = m_Clock.m_FrameTime = now;
 
+    if (m_StateTicks == 0 && awaitingPortSearch()) {
+        // The ride waits, frame by frame, for the search's ports (its trainers' FrameTick above
+        // takes them over as soon as the search ends); nothing of it runs meanwhile.
+        if (!m_AwaitNoted) {
+            m_Log->log(10, 0, true, "waiting for the port search\n");
+            m_AwaitNoted = true;
+        }
+        return 0;
+    }
     if (m_StateTicks == 0) {
         m_Scene.texManager.RestoreAll();
         if (!m_State->Enter()) {
@@ -670,6 +679,9 @@ long PeloraApp::OnRenderTick(uint32_t dueCount)
         --m_SkipRenders;
         return 0;
     }
+    if (m_StateTicks == 0 && awaitingPortSearch()) {
+        return 0; // a state not yet entered has nothing to draw
+    }
     if (!m_Switches.m_Unthrottled) {
         // Frames are kept 30 counts apart by the counts their ticks fell due on, not by when the
         // loop got round to them: a tick handled a few counts late (behind a frame tick of the
@@ -691,6 +703,11 @@ long PeloraApp::OnRenderTick(uint32_t dueCount)
     }
     writePendingCapture();
     return present();
+}
+
+bool PeloraApp::awaitingPortSearch() const
+{
+    return m_State && m_State->TakesTrainers() && m_Trainers && m_Trainers->Probing();
 }
 
 long PeloraApp::present()

@@ -205,6 +205,8 @@ private:
     // "\n<path>: <why>" for each preview that is there but cannot be read.
     std::string loadLandscapes();
     long present();
+    // The current state takes the trainers at its Enter and the start-up port search is not over.
+    bool awaitingPortSearch() const;
     // Where the device shows its frames: the draw area, with the docked panel drawn beside it.
     void applyPresentTarget();
     // Writes the frame just drawn to the capture file the playback asked for, if any (while a
@@ -241,6 +243,7 @@ private:
     std::unique_ptr<State, RefRelease> m_State;
     std::unique_ptr<State, RefRelease> m_NextState;
     std::unique_ptr<AppTrainers> m_Trainers;
+    bool m_AwaitNoted = false; // "waiting for the port search" was logged
     std::unique_ptr<CDAudio> m_CdAudio; // made last; goes with the ini file
     AppServices m_Services;
 

@@ -121,3 +121,45 @@ TEST(RideProgram, ARideOnAGeneratedCourseGoesFromTheCountdownToRaceOver)
     }
     EXPECT_FALSE(dir.exists("reports") && !testsupport::filesEnding(dir.file("reports"), ".html").empty());
 }
+
+// A ride started while the start-up search for the ergometer is still going (as a quick press of
+// the title's ride button starts one) takes the trainer the search finds: the rider rides the
+// course to its end. The preferences name a port where nothing is; the search finds the simulator
+// on COM1 and waits 1.5 s on it, long after the ride was entered.
+TEST(RideProgram, ARideStartedDuringThePortSearchTakesTheTrainerItFinds)
+{
+    TempDir dir;
+    ASSERT_TRUE(testsupport::writeMedia(dir));
+    ASSERT_TRUE(testsupport::writeStraightCourse(dir, "Courses/race.3dc", 2, 30.0f, true));
+    Child ergometer("tools/ergosim", {"--rpm", "150", "--hr", "120", "--seconds", "120"}, dir.path(),
+                    {.readFirstLine = true, .environment = {}});
+    ASSERT_TRUE(ergometer.started()) << "no simulator (DYNAVOR_BUILD_DIR)";
+    testsupport::writePorts(dir, ergometer.firstLine());
+    std::string ini = dir.read("dynavor.ini");
+    ini.replace(ini.find("autodetect=false\n"), std::string("autodetect=false\n").size(),
+                "autodetect=true\ncheck timeout=1500\n");
+    dir.write("dynavor.ini", ini);
+    dir.write("Data/Prefs.ini", "[Display]\nport_0=3\nport_1=4\nOpponent=pacer\npacer_watts=200\n");
+
+    std::string script = testsupport::startKeys(3000, 12000);
+    for (int t = 16000; t <= 60000; t += 1000) {
+        script += std::to_string(t) + " key F2\n";
+    }
+    Child program("src/app/dynavor", {"window"}, dir.path(),
+                  {.readFirstLine = false,
+                   .environment = {testsupport::playbackEnvironment(dir.path(), script),
+                                   "DYNAVOR_TEST_RACE=Courses/race.3dc"}});
+    ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";
+    ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), "pac::update -> SavePerformance\n"); }, 60000))
+        << "the rider never reached the finish\n" << dir.read("pa.log");
+    ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), "pac::update, back from SavePerformance\n"); }, 20000))
+        << "the questions were not answered\n" << dir.read("pac.log");
+    program.signal(SIGUSR1); // Esc
+    int status = 0;
+    ASSERT_TRUE(program.finished(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string appLog = dir.read("pa.log");
+    EXPECT_TRUE(has(appLog, "   setting prefs.ini: port_0=1\n")) << appLog;
+    // The ride was entered only after the search had handed its ports over.
+    EXPECT_LT(appLog.find("waiting for the port search\n"), appLog.find("wo0 - 4\n")) << appLog;
+}
