@@ -125,7 +125,7 @@ TEST(RideProgram, ARideOnAGeneratedCourseGoesFromTheCountdownToRaceOver)
 // A ride started while the start-up search for the ergometer is still going (as a quick press of
 // the title's ride button starts one) takes the trainer the search finds: the rider rides the
 // course to its end. The preferences name a port where nothing is; the search finds the simulator
-// on COM1 and waits 1.5 s on it, long after the ride was entered.
+// on COM1 and waits 5 s on it, long after the ride was asked for.
 TEST(RideProgram, ARideStartedDuringThePortSearchTakesTheTrainerItFinds)
 {
     TempDir dir;
@@ -137,12 +137,12 @@ TEST(RideProgram, ARideStartedDuringThePortSearchTakesTheTrainerItFinds)
     testsupport::writePorts(dir, ergometer.firstLine());
     std::string ini = dir.read("dynavor.ini");
     ini.replace(ini.find("autodetect=false\n"), std::string("autodetect=false\n").size(),
-                "autodetect=true\ncheck timeout=1500\n");
+                "autodetect=true\ncheck timeout=5000\n");
     dir.write("dynavor.ini", ini);
     dir.write("Data/Prefs.ini", "[Display]\nport_0=3\nport_1=4\nOpponent=pacer\npacer_watts=200\n");
 
-    std::string script = testsupport::startKeys(3000, 12000);
-    for (int t = 16000; t <= 60000; t += 1000) {
+    std::string script = testsupport::startKeys(3000, 16000);
+    for (int t = 20000; t <= 60000; t += 1000) {
         script += std::to_string(t) + " key F2\n";
     }
     Child program("src/app/dynavor", {"window"}, dir.path(),
@@ -150,7 +150,7 @@ TEST(RideProgram, ARideStartedDuringThePortSearchTakesTheTrainerItFinds)
                    .environment = {testsupport::playbackEnvironment(dir.path(), script),
                                    "DYNAVOR_TEST_RACE=Courses/race.3dc"}});
     ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";
-    ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), "pac::update -> SavePerformance\n"); }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), "pac::update -> SavePerformance\n"); }, 75000))
         << "the rider never reached the finish\n" << dir.read("pa.log");
     ASSERT_TRUE(waitUntil([&] { return has(dir.read("pac.log"), "pac::update, back from SavePerformance\n"); }, 20000))
         << "the questions were not answered\n" << dir.read("pac.log");
