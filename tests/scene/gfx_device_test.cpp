@@ -780,6 +780,80 @@ TEST_F(DeviceTest, TexturesFromImagesTakeTheirLevelsOrMakeThem)
     EXPECT_EQ(device->createTexture(0, 8, Format::A8R8G8B8, 1), nullptr);
 }
 
+namespace {
+
+// The levels a device made for a texture given only its full size, each drawn on its own at the
+// texture's size with point sampling (level n shows each of its texels as a 2^n block).
+std::vector<uint32_t> drawLevel(Device& d, const std::shared_ptr<Texture>& tex, int level)
+{
+    textured2D(d);
+    d.setTexture(0, tex);
+    d.setTextureStageState(0, TextureStageState::MipFilter, MipFilter::Point);
+    d.setTextureStageState(0, TextureStageState::MaxMipLevel, uint32_t(level));
+    d.clear(clearflags::Target, 0xFF000000, 1.0f);
+    drawTexturedRect(d, 0, 0, float(tex->width()), float(tex->height()));
+    return d.readPixels(0, 0, tex->width(), tex->height());
+}
+
+} // namespace
+
+TEST_F(DeviceTest, MadeLevelsAreTheMeansOfTheLevelAbove)
+{
+    constexpr uint32_t K = 0xFF000000, W = 0xFFFFFFFF, R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF;
+    // 4 x 4: each 2 x 2 quarter gives one texel of level 1, and those four give level 2.
+    const std::vector<uint32_t> quarters = {K, W, R, R, //
+                                            W, W, R, R, //
+                                            B, B, G, G, //
+                                            B, B, G, K};
+    Image image;
+    image.format = Format::A8R8G8B8;
+    std::vector<uint8_t> bytes(quarters.size() * 4);
+    std::memcpy(bytes.data(), quarters.data(), bytes.size());
+    image.levels.push_back({4, 4, bytes});
+    auto tex = device->createTextureFromImage(image, 0);
+    ASSERT_NE(tex, nullptr);
+    ASSERT_EQ(tex->levelCount(), 3);
+    EXPECT_EQ(drawLevel(*device, tex, 0), quarters);
+    // Level 1: (0 + 3 x 255 + 2) / 4 = 191 for the grey quarter, the green one likewise; the
+    // red and blue quarters stay as they are.
+    std::vector<uint32_t> level1 = drawLevel(*device, tex, 1);
+    EXPECT_EQ(level1[0], 0xFFBFBFBFu);
+    EXPECT_EQ(level1[3], 0xFFFF0000u);
+    EXPECT_EQ(level1[12], 0xFF0000FFu);
+    EXPECT_EQ(level1[15], 0xFF00BF00u);
+    // Level 2 from level 1: red (191 + 255 + 2) / 4 = 112, green (191 + 191 + 2) / 4 = 96,
+    // blue (191 + 255 + 2) / 4 = 112.
+    EXPECT_EQ(drawLevel(*device, tex, 2), std::vector<uint32_t>(16, 0xFF706070u));
+
+    // A 16-bit texture keeps the mean as its format allows: red, green, blue and white give grey
+    // (128 is 16 of 31 or 32 of 63, read back as 0x84 or 0x82, or 0x80 where it is held in 8 bits).
+    Image rgb565;
+    rgb565.format = Format::R5G6B5;
+    rgb565.levels.push_back({2, 2, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF}});
+    auto small = device->createTextureFromImage(rgb565, 0);
+    ASSERT_NE(small, nullptr);
+    const std::vector<uint32_t> grey = drawLevel(*device, small, 1);
+    EXPECT_TRUE(near(grey[0], 0xFF808080u, 4)) << std::hex << grey[0];
+}
+
+TEST_F(DeviceTest, MadeLevelsOfDxtDecodedInSoftware)
+{
+    Device::Options options;
+    options.softwareDxt = true;
+    auto d = Device::create(*context(), kWidth, kHeight, options);
+    ASSERT_NE(d, nullptr);
+    Image image;
+    image.format = Format::DXT1;
+    image.levels.push_back({4, 4, dxt1Block()}); // red left half, blue right half
+    auto tex = d->createTextureFromImage(image, 0);
+    ASSERT_NE(tex, nullptr);
+    ASSERT_EQ(tex->levelCount(), 3);
+    std::vector<uint32_t> level1 = drawLevel(*d, tex, 1);
+    EXPECT_EQ(level1[0], 0xFFFF0000u);
+    EXPECT_EQ(level1[3], 0xFF0000FFu);
+    EXPECT_EQ(drawLevel(*d, tex, 2), std::vector<uint32_t>(16, 0xFF800080u)) << "(255 + 255 + 2) / 4 = 128";
+}
+
 TEST_F(DeviceTest, SecondStageCombinesWithTheFirst)
 {
     Device& d = *device;

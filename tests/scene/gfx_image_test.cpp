@@ -439,3 +439,42 @@ TEST(PixelFormats, ConvertThroughArgb)
     EXPECT_EQ(imageSize(Format::DXT5, 1, 1), 16u);
     EXPECT_EQ(rowPitch(Format::A8L8, 3), 6u);
 }
+
+TEST(MipLevels, HalveAveragesEachBlockOfFour)
+{
+    struct Case {
+        const char* what;
+        int w, h;
+        std::vector<uint32_t> pixels;
+        std::vector<uint32_t> half;
+    } cases[] = {
+        // Red, green, blue and white: each colour channel is (255 + 255 + 2) / 4 = 128, alpha 255.
+        {"four colours", 2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, {0xFF808080}},
+        // Colours 1 + 2 + 2 + 2 = 7, and (7 + 2) / 4 = 2: a mean of 1.75 rounds up; alpha
+        // 1 + 2 + 2 + 0 = 5 gives (5 + 2) / 4 = 1: 1.25 rounds down.
+        {"rounding", 2, 2, {0x01010101, 0x02020202, 0x02020202, 0x00020202}, {0x01020202}},
+        // Two blocks side by side: opaque black and white on the left, transparent red on the right.
+        {"two blocks", 4, 2,
+         {0xFF000000, 0xFFFFFFFF, 0x00FF0000, 0x00FF0000, 0xFFFFFFFF, 0xFF000000, 0x00FF0000, 0x00FF0000},
+         {0xFF808080, 0x00FF0000}},
+        // A column: pairs along its length, the width stays 1 (blue (0 + 255) / 2 rounds to 128).
+        {"one wide", 1, 4, {0xFF000000, 0xFF0000FF, 0xFF00FE00, 0xFF00FE00}, {0xFF000080, 0xFF00FE00}},
+        // An odd side leaves its last column out: 3 x 2 -> 1 x 1 from the first two columns.
+        {"odd width", 3, 2, {0xFF000000, 0xFF000000, 0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFFFFFFFF}, {0xFF000000}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(halveArgb(c.pixels, c.w, c.h), c.half) << c.what;
+    }
+    EXPECT_TRUE(halveArgb({0xFF000000}, 2, 2).empty()) << "fewer pixels than the size says";
+}
+
+TEST(MipLevels, AnyLevelReadsAsArgb)
+{
+    Image image;
+    image.format = Format::R5G6B5;
+    image.levels.push_back({2, 2, std::vector<uint8_t>(8, 0)});
+    image.levels.push_back({1, 1, {0x1F, 0x00}}); // full blue
+    EXPECT_EQ(image.argbPixels(1), std::vector<uint32_t>{0xFF0000FF});
+    EXPECT_EQ(image.argbPixels(0), std::vector<uint32_t>(4, 0xFF000000));
+    EXPECT_TRUE(image.argbPixels(2).empty());
+}

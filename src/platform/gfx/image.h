@@ -29,9 +29,16 @@ struct Image {
 
     int width() const { return levels.empty() ? 0 : levels[0].width; }
     int height() const { return levels.empty() ? 0 : levels[0].height; }
-    // Level 0 as 0xAARRGGBB pixels, rows top first (compressed formats decoded).
-    std::vector<uint32_t> argbPixels() const;
+    // A level (0 the full size) as 0xAARRGGBB pixels, rows top first (compressed formats
+    // decoded); empty when there is no such level.
+    std::vector<uint32_t> argbPixels(size_t level = 0) const;
 };
+
+// The next smaller mip level of a picture of 0xAARRGGBB pixels, w x h, rows top first: half the
+// size (a side of 1 stays 1), each pixel the mean of the 2 x 2 block it covers, every channel
+// rounded to nearest. An odd side leaves its last row or column out; a side of 1 averages along
+// the other side only.
+std::vector<uint32_t> halveArgb(const std::vector<uint32_t>& pixels, int w, int h);
 
 // Windows bitmaps: 8-bit palette, 24-bit and 32-bit pixels, uncompressed (32-bit also with bit
 // fields), bottom-up or top-down, with any of the usual info headers. The result is A8R8G8B8;

@@ -243,7 +243,25 @@ std::shared_ptr<Texture> Device::createTextureFromImage(const Image& image, int 
         }
     }
     if (given < want) {
-        m_gl->generateMipmap(GL_TEXTURE_2D);
+        // The missing levels are made here rather than by the driver: a software renderer builds
+        // each texture's chain with draws of its own that cost far more than the texture itself
+        // (tens of milliseconds apiece, hundreds for a landscape), while the box filter below is
+        // the one drivers use and takes a fraction of a millisecond.
+        // Each level is handed over as 8-bit channels, as the driver's filter would write it, and
+        // the texture keeps what its own format holds of it.
+        int w = image.levels[size_t(given - 1)].width, h = image.levels[size_t(given - 1)].height;
+        std::vector<uint32_t> argb = image.argbPixels(size_t(given - 1));
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        for (int level = given; level < want; ++level) {
+            argb = halveArgb(argb, w, h);
+            w = texture->levelWidth(level);
+            h = texture->levelHeight(level);
+            glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+        }
+        if (glGetError() != GL_NO_ERROR) {
+            return nullptr;
+        }
     }
     return texture;
 }
