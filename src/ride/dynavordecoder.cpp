@@ -134,14 +134,7 @@ void dynavorDecoder::DecodeData(const DynavorPacket& p)
         m_Rpm = m_FlywheelRpm = static_cast<float>(m_Bike->GetGearCadenceFactor() / m_FlywheelPeriod);
         m_SpeedFraction = m_Speed * 50.0f / 8000.0f;
     } else {
-        if (m_Running) {
-            ++m_ZeroPeriodCount;
-            m_MaxZeroPeriodCount = std::max(m_MaxZeroPeriodCount, m_ZeroPeriodCount);
-        }
-        if (m_ZeroPeriodCount >= kZeroPeriodLimit) {
-            m_Speed = 0;
-            m_Rpm = 0;
-        }
+        CountZeroPeriod();
     }
 
     m_DeviceFlag = (p[7] & 0x01) != 0;
@@ -296,6 +289,20 @@ void dynavorDecoder::AccumulateRunning()
     }
 }
 
+bool dynavorDecoder::CountZeroPeriod()
+{
+    if (m_Running) {
+        ++m_ZeroPeriodCount;
+        m_MaxZeroPeriodCount = std::max(m_MaxZeroPeriodCount, m_ZeroPeriodCount);
+    }
+    if (m_ZeroPeriodCount < kZeroPeriodLimit) {
+        return false;
+    }
+    m_Speed = 0;
+    m_Rpm = 0;
+    return true;
+}
+
 void dynavorDecoder::DecodeLost()
 {
     // The line damaged a packet: its values are gone, but its 5 ms passed. Everything that
@@ -303,16 +310,8 @@ void dynavorDecoder::DecodeLost()
     // filters and dither) moves on one packet with the last values held.
     ++m_PacketCount;
     ++m_LostPackets;
-    if (m_FlywheelPeriod == 0) {
-        if (m_Running) {
-            ++m_ZeroPeriodCount;
-            m_MaxZeroPeriodCount = std::max(m_MaxZeroPeriodCount, m_ZeroPeriodCount);
-        }
-        if (m_ZeroPeriodCount >= kZeroPeriodLimit) {
-            m_Speed = 0;
-            m_Rpm = 0;
-            m_Physics->m_RawRpm = 0;
-        }
+    if (m_FlywheelPeriod == 0 && CountZeroPeriod()) {
+        m_Physics->m_RawRpm = 0;
     }
     m_NewRevolution = false;
     if (m_PacketCount - m_LastCrankPacket > kCrankTimeoutPackets) {

@@ -65,6 +65,9 @@ private:
     void DecodeData(const DynavorPacket& p);
     void DecodeWord(const DynavorPacket& p);
     void DecodeMemory(const DynavorPacket& p);
+    // One more packet of a standing flywheel: true once the wheel counts as stopped (speed and
+    // cadence 0).
+    bool CountZeroPeriod();
     // One step of the brake controller with its inputs as set, and its figures read back.
     void StepController();
     // The statistics and distance of a running ride, after each packet.
