@@ -55,11 +55,7 @@ dynavorRTD::dynavorRTD(int kind, Bike* bike, const char* port, const char* baud,
         m_Opener = std::make_unique<PortOpener>(m_PortName, m_Baud);
         m_Opener->start();
     } else if (!m_Serial) {
-        m_PortState = PortState::Failed;
-        releasePort();
-        char text[64];
-        std::snprintf(text, sizeof text, "Can't open %s", port ? port : "");
-        platform::ui::messageBox(text, "Error");
+        failOpen();
     }
 }
 
@@ -94,8 +90,13 @@ void dynavorRTD::pollPort()
         m_Opener->start(kReopenIntervalMs); // not back yet: try again in a while
         return;
     }
-    m_PortState = PortState::Failed;
     m_Log->write("rtd: %s did not open, status %d\n", m_PortName.c_str(), status);
+    failOpen();
+}
+
+void dynavorRTD::failOpen()
+{
+    m_PortState = PortState::Failed;
     releasePort();
     char text[64];
     std::snprintf(text, sizeof text, "Can't open %s", m_PortName.c_str());

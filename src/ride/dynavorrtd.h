@@ -119,6 +119,8 @@ public:
 private:
     void queuePacket(const DynavorPacket& packet);
     void adoptPort(std::unique_ptr<Serial> port);
+    // The port did not open: the link stays without one and says so.
+    void failOpen();
     void writeCommand();
 
     DynavorFramer m_Framer;
