@@ -18,8 +18,7 @@
 #include <string>
 #include <utility>
 
-AppTrainers::AppTrainers(DisplayPrefs& prefs, Logger& log, void* keyContext)
-    : m_Prefs(prefs), m_Log(log), m_KeyContext(keyContext)
+AppTrainers::AppTrainers(DisplayPrefs& prefs, Logger& log) : m_Prefs(prefs), m_Log(log)
 {
 }
 
@@ -93,13 +92,6 @@ void AppTrainers::takeOverProbeResults()
     m_Log.log(10, 0, true, "wo0 - 4\n");
 }
 
-namespace {
-
-// While no ride has the handlebar keys, they do nothing.
-void ignoreKeypadDown(void*, int, int) {}
-void ignoreKeypadUp(void*, int, int) {}
-
-} // namespace
 
 void AppTrainers::keepTrainers()
 {
@@ -156,9 +148,6 @@ std::unique_ptr<KadDynavor> AppTrainers::makeTrainer(int slot)
 {
     auto trainer = std::make_unique<KadDynavor>(slot + 1, m_Prefs.ports[slot], true);
     if (Decoder* decoder = trainer->GetDecoder()) {
-        decoder->m_KeyContext = m_KeyContext;
-        decoder->m_OnKeyDown = ignoreKeypadDown;
-        decoder->m_OnKeyUp = ignoreKeypadUp;
         decoder->m_RiderId = 0;
         const RiderData& rider = m_Prefs.riders[slot];
         trainer->SetLowerHr(rider.m_LowerHr);

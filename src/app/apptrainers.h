@@ -19,7 +19,7 @@ class AppTrainers : public TrainerSlots {
 public:
     // The preferences give the ports and the riders' heart-rate limits; keyContext is what the
     // decoders' key callbacks get (the application).
-    AppTrainers(DisplayPrefs& prefs, Logger& log, void* keyContext);
+    AppTrainers(DisplayPrefs& prefs, Logger& log);
     // Closes both trainers, logging each.
     ~AppTrainers() override;
     AppTrainers(const AppTrainers&) = delete;
@@ -42,13 +42,11 @@ private:
     void keepTrainers();
     // Moves trainers whose port has opened into their slots; drops those whose port failed.
     void takeOpenedTrainers();
-    // A trainer for the slot on its port, its key callbacks idle and its heart-rate limits from
-    // the slot's rider.
+    // A trainer for the slot on its port, with its heart-rate limits from the slot's rider.
     std::unique_ptr<KadDynavor> makeTrainer(int slot);
 
     DisplayPrefs& m_Prefs;
     Logger& m_Log;
-    void* m_KeyContext;
     std::unique_ptr<KadrixBase> m_kt[2];
     std::unique_ptr<KadDynavor> m_Opening[2]; // trainers whose port is being opened
     KadDynavor* m_RideOpening[2] = {};        // trainers a ride took while their port was opening

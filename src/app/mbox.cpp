@@ -39,12 +39,7 @@ RideBoxModel::RideBoxModel(const char* title, const char* text, dataSource* sour
       m_Decoder(source ? source->m_Decoder : nullptr), m_Buttons(buttonsOf(type))
 {
     if (m_Decoder) {
-        m_SavedKeyContext = m_Decoder->m_KeyContext;
-        m_SavedOnKeyDown = m_Decoder->m_OnKeyDown;
-        m_SavedOnKeyUp = m_Decoder->m_OnKeyUp;
-        m_Decoder->m_KeyContext = this;
-        m_Decoder->m_OnKeyDown = &RideBoxModel::onTrainerKey;
-        m_Decoder->m_OnKeyUp = &RideBoxModel::onTrainerKeyUp;
+        m_Decoder->ClearKeypadEvents();
         m_SourcePausedAtOpening = m_Decoder->m_Paused;
         m_ClockPausedAtOpening = m_Decoder->IsPaused();
     }
@@ -68,13 +63,9 @@ RideBoxModel::~RideBoxModel()
         m_Decoder->m_Keys = 0;
         m_Decoder->m_KeysPressed = 0;
         m_Decoder->m_KeysReleased = 0;
+        m_Decoder->ClearKeypadEvents();
     }
     if (auto* link = dynamic_cast<dynavorRTD*>(m_Source)) link->clearQueuedKeys();
-    if (m_Decoder) {
-        m_Decoder->m_OnKeyDown = m_SavedOnKeyDown;
-        m_Decoder->m_OnKeyUp = m_SavedOnKeyUp;
-        m_Decoder->m_KeyContext = m_SavedKeyContext;
-    }
 }
 
 void RideBoxModel::keyDown(int virtualKey)
@@ -122,11 +113,6 @@ void RideBoxModel::keypadChoose(int button)
     m_CloseAfterRelease = true;
 }
 
-bool RideBoxModel::keypadHeld() const
-{
-    return m_Decoder && (m_Decoder->m_Keys & kKeypadBits) != 0;
-}
-
 void RideBoxModel::releaseSeen()
 {
     m_WaitForRelease = false;
@@ -142,35 +128,35 @@ void RideBoxModel::idle()
         int r = m_Source->update(30);
         if (r == -1) return; // nothing behind the source
         if (r != 0) break;
+        if (m_Decoder) {
+            for (const KeypadEvent& event : m_Decoder->TakeKeypadEvents()) keypad(event);
+        }
     }
     m_Source->sendLoad(false);
 }
 
-void RideBoxModel::onTrainerKey(void* context, int, int code)
+void RideBoxModel::keypad(const KeypadEvent& event)
 {
-    auto* box = static_cast<RideBoxModel*>(context);
-    if (box->m_Finished) return;
-    if (box->m_WaitForRelease) {
-        if (box->keypadHeld()) return;
-        box->releaseSeen();
-        if (box->m_Finished) return;
+    if (m_Finished) return;
+    const bool held = (event.keys & kKeypadBits) != 0;
+    if (!event.down) {
+        if (event.code == 0) {
+            if (m_WaitForRelease && !held) releaseSeen();
+        } else if (event.code == 1 && m_Source->m_Log) {
+            m_Source->m_Log->write("mb: %d, key %d up\n", event.riderId, event.code);
+        }
+        return;
     }
-    switch (code) {
-    case 1: box->keypadChoose(0); break;
-    case 2: box->keypadChoose(1); break;
-    case 5: box->keypadChoose(2); break;
+    if (m_WaitForRelease) {
+        if (held) return;
+        releaseSeen();
+        if (m_Finished) return;
+    }
+    switch (event.code) {
+    case 1: keypadChoose(0); break;
+    case 2: keypadChoose(1); break;
+    case 5: keypadChoose(2); break;
     default: break; // no new key, keys 3, 4 and 6, several keys at once
-    }
-}
-
-void RideBoxModel::onTrainerKeyUp(void* context, int riderId, int code)
-{
-    auto* box = static_cast<RideBoxModel*>(context);
-    if (box->m_Finished) return;
-    if (code == 0) {
-        if (box->m_WaitForRelease && !box->keypadHeld()) box->releaseSeen();
-    } else if (code == 1 && box->m_Source && box->m_Source->m_Log) {
-        box->m_Source->m_Log->write("mb: %d, key %d up\n", riderId, code);
     }
 }
 

@@ -2,8 +2,8 @@
 // The ride's question box ("Save Rider 1 Performance?", "Save Report?"). Unlike a message box it
 // keeps rider 1's ergometer served while it waits: it drains the link and sends the brake command
 // on every turn of its loop, holds the ride's clock and the source paused, and takes the answer
-// from F1, F2 and F3, the mouse, or the trainer's handlebar keypad, whose key callbacks it takes
-// over while it is open.
+// from F1, F2 and F3, the mouse, or the trainer's handlebar keypad, whose events it takes from the
+// decoder's queue as each packet is decoded while it is open.
 //
 // RideBoxModel is all of that without a screen; mbox opens it on the program's screen, waits for
 // the answer and leaves it in `result`:
@@ -40,12 +40,11 @@ public:
     // Packets handled on one turn at most; the ride's link holds fewer.
     static constexpr int kMaxPacketsPerIdle = 1024;
 
-    // Takes over the keypad of the source's decoder and pauses the source unless it is paused
-    // already. The source (not owned) may be null: the box then serves nothing.
+    // Takes over the keypad of the source's decoder (its queued events are dropped: they came
+    // before the question) and pauses the source unless it is paused already. The source (not owned) may be null: the box then serves nothing.
     RideBoxModel(const char* title, const char* text, dataSource* source, int type);
     // Gives everything back: the source resumed (when the box paused it) with the clock as it
-    // was, the brake stop released, the bytes and keys that came while the box was open dropped,
-    // the key callbacks restored.
+    // was, the brake stop released, the bytes and keys that came while the box was open dropped.
     ~RideBoxModel() override;
     RideBoxModel(const RideBoxModel&) = delete;
     RideBoxModel& operator=(const RideBoxModel&) = delete;
@@ -59,19 +58,17 @@ public:
     void click(int button) override;
     void close() override;
     void abandon() override { close(); }
-    // Handles every packet that waits, then sends the brake command (paced by the link).
+    // Handles every packet that waits, each with its keypad events, then sends the brake command
+    // (paced by the link).
     void idle() override;
     bool finished() const override { return m_Finished; }
 
     // The chosen button (0, 1, 2), or -1.
     int result() const { return m_Result; }
 
-    // The decoder's key callbacks while the box is open; the context is the box.
-    static void onTrainerKey(void* box, int riderId, int code);
-    static void onTrainerKeyUp(void* box, int riderId, int code);
-
 private:
-    bool keypadHeld() const;
+    // One keypad event of the packet just decoded.
+    void keypad(const KeypadEvent& event);
     // The wait for the keypad to be let go is over: a keypad choice closes the box now.
     void releaseSeen();
     void choose(int button);
@@ -90,9 +87,6 @@ private:
     bool m_ClockPausedAtOpening = false;
     bool m_SourcePausedAtOpening = false;
     bool m_BrakeHeld = false;
-    void* m_SavedKeyContext = nullptr;
-    KeyCallback m_SavedOnKeyDown = nullptr;
-    KeyCallback m_SavedOnKeyUp = nullptr;
 };
 
 // Opens the box on `screen` (null: the program's screen, the installed question-box screen), runs

@@ -69,18 +69,6 @@ bool plainName(const char* name)
     return std::strpbrk(name, "/\\") == nullptr;
 }
 
-// Keypad callbacks that still point at a ride are taken away when it goes.
-void releaseKeypad(KadrixBase* rider, void* context)
-{
-    Decoder* decoder = rider ? rider->GetDecoder() : nullptr;
-    if (decoder && decoder->m_KeyContext == context) {
-        decoder->m_OnKeyDown = nullptr;
-        decoder->m_OnKeyUp = nullptr;
-        decoder->m_KeyContext = nullptr;
-        decoder->m_RiderId = -1;
-    }
-}
-
 Physics* physicsOf(KadrixBase* rider)
 {
     auto* trainer = dynamic_cast<KadDynavor*>(rider);
@@ -416,12 +404,7 @@ bool PACourse::Enter()
 
     m_DemoActive = false;
     KadrixBase* trainer0 = m_App.trainers.OpenTrainer(0);
-    if (Decoder* decoder = trainer0 ? trainer0->GetDecoder() : nullptr) {
-        decoder->m_OnKeyDown = KeypadDown;
-        decoder->m_OnKeyUp = KeypadUp;
-        decoder->m_KeyContext = this;
-        decoder->m_RiderId = 0;
-    }
+    BindKeypad(0, trainer0);
     if (!SetupRider(0, trainer0, &prefs.riders[0])) {
         return FailEnter("Rider 1 cannot ride: the trainer could not be set up.");
     }
@@ -494,12 +477,7 @@ bool PACourse::SetupOpponent()
     m_OpponentMachine = false;
     if (prefs.Opponent == DisplayPrefs::OPPONENT_ANOTHER) {
         KadrixBase* trainer1 = m_App.trainers.OpenTrainer(1);
-        if (Decoder* decoder = trainer1 ? trainer1->GetDecoder() : nullptr) {
-            decoder->m_OnKeyDown = KeypadDown;
-            decoder->m_OnKeyUp = KeypadUp;
-            decoder->m_KeyContext = this;
-            decoder->m_RiderId = 1;
-        }
+        BindKeypad(1, trainer1);
         if (!SetupRider(1, trainer1, &prefs.riders[1])) {
             return false;
         }
@@ -922,10 +900,26 @@ void PACourse::ResetRace()
     m_NamedCopyDone = m_SaveDone = false;
 }
 
+void PACourse::BindKeypad(int id, KadrixBase* trainer)
+{
+    Decoder* decoder = trainer ? trainer->GetDecoder() : nullptr;
+    if (!decoder) {
+        return;
+    }
+    decoder->m_RiderId = id;
+    // What the keypad did before the ride is not the ride's.
+    decoder->ClearKeypadEvents();
+    m_KeypadBound[id] = true;
+}
+
 void PACourse::ReleaseKeypads()
 {
-    for (int slot = 0; slot < 2; ++slot) {
-        releaseKeypad(m_App.trainers.Trainer(slot), this);
+    for (int id = 0; id < 2; ++id) {
+        KadrixBase* trainer = m_KeypadBound[id] ? m_App.trainers.Trainer(id) : nullptr;
+        if (Decoder* decoder = trainer ? trainer->GetDecoder() : nullptr) {
+            decoder->m_RiderId = -1;
+        }
+        m_KeypadBound[id] = false;
     }
 }
 

@@ -16,16 +16,19 @@
 // the trainers are still polled with the frozen race time and nothing moves. The logic runs on the
 // application's state ticks (at most every 33 ms), the drawing on its render ticks (30 ms).
 //
-// What the keyboard, the handlebar keypad, the race script and the saving questions do comes
-// through the operations below (StartCountdown, ToggleStartFrom, Pause, Resume, ResetRace,
-// ResetOrLeave), the hooks HandleKeys and KeypadDown/KeypadUp (pacourse_hooks.cpp), and the
-// saving, SavePerformance and SaveOnLeave with their questions (pacourse_save.cpp).
+// The keyboard, the handlebar keypads and the race script speak one set of ride commands
+// (ridecommand.h). The keypads' decoders only queue their events; the tick takes them, the
+// script's event and the key after every rider's update (HandleKeys, pacourse_hooks.cpp), and
+// each command ends in the operations below (StartCountdown, ToggleStartFrom, Pause, Resume,
+// ResetRace, ResetOrLeave) or the saving, SavePerformance and SaveOnLeave with their questions
+// (pacourse_save.cpp).
 //
 // Options come from "pac.ini" section "options" (and "df.ini" for the drag-factor mode); the ride
 // writes its log to "pac.log". GUI thread only.
 
 #include "app/appstate.h"
 #include "app/racescript.h"
+#include "app/ridecommand.h"
 #include "app/racereport.h"
 #include "app/raceslot.h"
 #include "app/ridebar.h"
@@ -41,6 +44,7 @@
 #include <string>
 
 class Formula;
+struct KeypadEvent;
 class HQFont;
 class Ini;
 class KadDelayPacer;
@@ -170,27 +174,6 @@ public:
     void DrawTorqlineBars(int slot, float x0, float y0, float x1, float y1, float alpha);
     void DrawTorqlinePolar(int slot, float x0, float y0, float x1, float y1, float alpha, uint32_t curveColour);
 
-    // ---- Hooks of the keys, the keypad and the script (pacourse_hooks.cpp).
-    // The keys of this tick; false after a reset or a leave request (the tick stops there).
-    bool HandleKeys();
-    // The handlebar keypad of the trainer of rider id 0 or 1 (the decoder's key callbacks, the
-    // ride as the context): KeypadDown gets 1..6 for one new key, the raw key mask for several
-    // (72: keys 3 and 6), and 0 on every packet without a new key; KeypadUp gets the key let go.
-    static void KeypadDown(void* context, int riderId, int code);
-    static void KeypadUp(void* context, int riderId, int code);
-    // The pacer power's key repeat: true once the interval since the last step has passed; the
-    // next interval is 0.6 of it (rounded half up), at least 30 ms.
-    bool KeyRepeatReady();
-    // The script's key of this tick (0 for none), and what a played key does.
-    int RunScript();
-    void ScriptKey(int code);
-    // The views of slot 0 in turn (S, F2, F4 and the script's "f2"); the views of one rider's
-    // keypad, up (key 2) and down (key 5).
-    void CycleView();
-    void ViewUp(int riderId);
-    void ViewDown(int riderId);
-    // The demo rider into slot 0 in place of the trainer, or the trainer back.
-    void ToggleDemo();
     // "Change Names": the riders' names as the user types them.
     void ChangeNames();
 
@@ -249,7 +232,8 @@ public:
     uint32_t m_ScriptResetTime = 0; // frame time of the last scripted reset; 0: none this race
 
     // ---- keys, keypad and script
-    bool m_ShiftHeld[2] = {false, false}; // keypad key 4 held on that rider's keypad
+    bool m_KeypadBound[2] = {false, false}; // the ride reads that trainer's keypad
+    bool m_ShiftHeld[2] = {false, false};   // keypad key 4 held on that rider's keypad
     int m_LastKeypadCode = 0;             // the previous keypad call's code (either rider)
     int m_RepeatDir = 0;                  // the pacer power repeat: +1 up, -1 down, 0 none
     uint32_t m_RepeatLast = 0;            // ms clock of the last step
@@ -286,11 +270,34 @@ public:
     int m_DebugPage = 0;
 
 private:
-    // The keypad callbacks of the trainers that point at this ride are taken away (rider id -1).
+    // ---- The commands of a tick (pacourse_hooks.cpp).
+    // The keypads' events, the script's event and the keyboard's key of this tick, in that order,
+    // each applied as it is taken; false after a reset or a leave request (the tick stops there,
+    // and what came after it is not applied).
+    bool HandleKeys();
+    // One keypad event of rider id 0 or 1 (nothing when its slot holds no rider).
+    bool ApplyKeypad(const KeypadEvent& event);
+    bool Apply(const RideCommand& command);
+    // The trainer's keypad is read by this ride as rider id's; taken away again (rider id -1).
+    void BindKeypad(int id, KadrixBase* trainer);
     void ReleaseKeypads();
-    // One keypad key of rider id 0 or 1 (pacourse_hooks.cpp).
-    void KeyDown(int riderId, int code);
-    void KeyUp(int riderId, int code);
+    // A packet without a new key: the bike's hold shift (not while shift is held) and the pacer
+    // power's repeat.
+    void KeypadPacket(int riderId);
+    // Key 3 (up) or 6 let go: the repeat ends and a gear key the bike holds is let go.
+    void ReleaseGear(int riderId, bool up);
+    // The pacer power's key repeat: true once the interval since the last step has passed; the
+    // next interval is 0.6 of it (rounded half up), at least 30 ms.
+    bool KeyRepeatReady();
+    // The script's key of this tick (0 for none).
+    int RunScript();
+    // The views of slot 0 in turn (S, F2, F4 and the script's "f2"); the views of one rider's
+    // keypad, up (key 2) and down (key 5).
+    void CycleView();
+    void ViewUp(int riderId);
+    void ViewDown(int riderId);
+    // The demo rider into slot 0 in place of the trainer, or the trainer back.
+    void ToggleDemo();
     // Rider id's drag factor one hundredth up or down (0.43 .. 1.20), or its gear.
     void StepDragFactor(int riderId, bool up);
     void StepGear(int riderId, bool up);

@@ -1,10 +1,13 @@
 // The ride's input: the keyboard, the handlebar keypads of the trainers and the race script. Each
-// key ends in one of the race operations of pacourse.cpp or in a switch of the ride screen (views,
-// timer, debug pages, wind, drafting, the demo rider, the names).
+// source's keys become ride commands (ridecommand.h); the ride applies them once a tick, after
+// every rider's update, in the order they came. Each command ends in one of the race operations
+// of pacourse.cpp or in a switch of the ride screen (views, timer, debug pages, wind, drafting, the
+// demo rider, the names).
 
 #include "app/pacourse.h"
 
 #include "app/dialogs/dialognames.h"
+#include "app/ridecommand.h"
 #include "app/savenames.h"
 #include "course/_course.h"
 #include "foundation/globals.h"
@@ -36,12 +39,15 @@ constexpr int kLastDebugPage = 12;
 // The pacer power's key repeat.
 constexpr uint32_t kRepeatFirstMs = 1000;
 constexpr uint32_t kRepeatShortestMs = 30;
-// The keypad's mask of keys 3 and 6 pressed together.
-constexpr int kKeys3And6 = 72;
 
 Bike* bikeOf(KadrixBase* rider)
 {
     return rider && rider->m_Source ? rider->m_Source->m_Bike : nullptr;
+}
+
+Decoder* keypadOf(KadrixBase* trainer)
+{
+    return trainer ? trainer->GetDecoder() : nullptr;
 }
 
 StrokeAnalyzer* strokeOf(KadrixBase* rider)
@@ -82,29 +88,72 @@ void takeOverRide(KadrixBase& to, KadrixBase& from)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The keyboard
+// The commands of a tick
 
 bool PACourse::HandleKeys()
 {
-    if (m_Options.runScript) {
-        ScriptKey(RunScript());
+    // The keypads' events first: their packets came in the riders' update, before the script's
+    // event and the key of this tick.
+    for (int id = 0; id < 2; ++id) {
+        Decoder* decoder = m_KeypadBound[id] ? keypadOf(m_App.trainers.Trainer(id)) : nullptr;
+        if (!decoder) {
+            continue;
+        }
+        for (const KeypadEvent& event : decoder->TakeKeypadEvents()) {
+            if (!ApplyKeypad(event)) {
+                return false;
+            }
+        }
+    }
+    if (m_Options.runScript && !Apply(commandOfScriptKey(RunScript()))) {
+        return false;
     }
     FrameInput& input = m_App.input;
     if (!input.m_KeyPressed) {
         return true;
     }
+    const RideCommand command = commandOfKey(input.TakeKey());
+    if (command.kind == RideCommand::ResetOrLeave) {
+        m_Log->log(10, 0, false, "R key hit\n");
+    }
+    return Apply(command);
+}
+
+bool PACourse::ApplyKeypad(const KeypadEvent& event)
+{
+    const int id = event.riderId;
+    bool goOn = true;
+    if ((id == 0 || id == 1) && m_Slots[id].m_Rider) {
+        if (event.down && event.code == 2) {
+            appLog("key 2 down, id = %d\n", id);
+        } else if (event.down && (event.code == 3 || event.code == 6)) {
+            appLog("key down: %d, %d\n", id, event.code);
+        }
+        goOn = Apply(commandOfKeypad(event, m_ShiftHeld[id], m_LastKeypadCode));
+    }
+    if (event.down) {
+        m_LastKeypadCode = event.code;
+    }
+    return goOn;
+}
+
+bool PACourse::Apply(const RideCommand& command)
+{
+    using C = RideCommand;
     const uint32_t now = m_App.clock.m_FrameTime;
-    switch (input.TakeKey()) {
-    case '1':
+    const int id = command.rider;
+    switch (command.kind) {
+    case C::None:
+        break;
+    case C::FirstPerson:
         m_Place.m_FirstPerson = !m_Place.m_FirstPerson;
         break;
-    case '2':
+    case C::StrokeSegments:
         if (StrokeAnalyzer* stroke = strokeOf(m_Slots[0].m_Rider)) {
             stroke->AppendSegments("tq.txt");
         }
         break;
-    case 'A':
-    case vk::Numpad0 + 1:
+    case C::CameraLog:
         if (m_Place.m_CameraLogOn) {
             m_Place.m_CameraLogOn = false;
         } else {
@@ -112,16 +161,13 @@ bool PACourse::HandleKeys()
             m_Place.m_CameraLogLines = 0;
         }
         break;
-    case 'B':
-    case vk::Numpad0 + 2:
+    case C::Unthrottled:
         m_App.switches.m_Unthrottled = !m_App.switches.m_Unthrottled;
         break;
-    case 'D':
-    case vk::Numpad0 + 4:
+    case C::Demo:
         ToggleDemo();
         break;
-    case 'F':
-    case vk::Numpad0 + 6:
+    case C::SplitView:
         m_Slots[0].m_View = m_Slots[1].m_View = 0;
         if (m_Place.m_ViewMode == 1) {
             m_Place.m_ViewMode = 0;
@@ -130,8 +176,7 @@ bool PACourse::HandleKeys()
         }
         SetViewports();
         break;
-    case 'G':
-    case vk::Numpad0 + 7:
+    case C::StartOrStartFrom:
         if (m_RaceState == RACE_WAITING) {
             StartCountdown();
             if (m_App.prefs.Prefs().Performance_Race && m_Course.GetStartFrom() > 0.0f) {
@@ -141,75 +186,117 @@ bool PACourse::HandleKeys()
             ToggleStartFrom();
         }
         break;
-    case 'H':
-    case vk::Numpad0 + 8:
+    case C::HideTimer:
         m_Options.hideTimer = !m_Options.hideTimer;
         break;
-    case 'I':
-    case vk::Numpad0 + 9:
+    case C::DebugPage:
         m_DebugPage = m_DebugPage >= kLastDebugPage ? 0 : m_DebugPage + 1;
         break;
-    case 'J':
-    case vk::Multiply:
+    case C::DemoModeText:
         m_Options.showDemoMode = !m_Options.showDemoMode;
         break;
-    case 'N':
-    case vk::Decimal:
+    case C::Names:
         ChangeNames();
         break;
-    case 'P':
-    case vk::F1:
+    case C::PauseOrResume:
         if (m_RaceState == RACE_RUNNING) {
             Pause();
         } else if (m_RaceState == RACE_PAUSED) {
             Resume();
         }
         break;
-    case 'R':
-    case vk::F1 + 2: // F3
-        m_Log->log(10, 0, false, "R key hit\n");
+    case C::ResetOrLeave:
         ResetOrLeave();
         return false;
-    case 'S':
-    case vk::F1 + 1: // F2
-    case vk::F1 + 3: // F4
+    case C::CycleView:
         CycleView();
         break;
-    case 'W':
-    case vk::F1 + 7: // F8
+    case C::Wind:
         m_WindOn = !m_WindOn;
         m_WindMsgUntil = now + kMessageMs;
         break;
-    case 'Z':
-    case vk::F1 + 10: // F11
+    case C::Overlay:
         m_RideToggle = !m_RideToggle;
         break;
-    case vk::F1 + 5: // F6
+    case C::Drafting:
         g_drafting = !g_drafting;
         m_DraftMsgUntil = now + kMessageMs;
         break;
-    case vk::Up:
+    case C::OpponentPower:
         if (m_App.prefs.Prefs().Opponent == DisplayPrefs::OPPONENT_PACER) {
-            AdjustOpponent(true);
+            AdjustOpponent(command.up);
         }
         break;
-    case vk::Down:
-        if (m_App.prefs.Prefs().Opponent == DisplayPrefs::OPPONENT_PACER) {
-            AdjustOpponent(false);
+    case C::StrokeShift:
+        if (StrokeAnalyzer* stroke = strokeOf(m_Slots[0].m_Rider)) {
+            const int shift = stroke->GetShift() + (command.up ? 1 : -1);
+            if (shift >= 0 && shift <= kMaxStrokeShift) {
+                stroke->SetShift(shift);
+            }
         }
         break;
-    case vk::Right:
-        if (StrokeAnalyzer* stroke = strokeOf(m_Slots[0].m_Rider); stroke && stroke->GetShift() < kMaxStrokeShift) {
-            stroke->SetShift(stroke->GetShift() + 1);
+    case C::KeypadStart:
+        if (m_RaceState == RACE_WAITING) {
+            StartCountdown();
+        } else if (m_RaceState == RACE_RUNNING) {
+            Pause();
+        } else if (m_RaceState == RACE_PAUSED) {
+            Resume();
+        } else if (m_RaceState != RACE_OVER) {
+            ToggleStartFrom();
         }
         break;
-    case vk::Left:
-        if (StrokeAnalyzer* stroke = strokeOf(m_Slots[0].m_Rider); stroke && stroke->GetShift() > 0) {
-            stroke->SetShift(stroke->GetShift() - 1);
+    case C::ViewUp:
+        ViewUp(id);
+        break;
+    case C::ViewDown:
+        ViewDown(id);
+        break;
+    case C::Gear:
+        if (m_RaceState == RACE_WAITING || m_RaceState == RACE_RUNNING) {
+            StepGear(id, command.up);
         }
         break;
-    default:
+    case C::ShiftedGear:
+        if (m_RaceState == RACE_WAITING && g_dragFactorMode) {
+            StepDragFactor(id, command.up);
+        } else if (m_RaceState == RACE_WAITING || m_RaceState == RACE_RUNNING) {
+            AdjustOpponent(command.up);
+            m_RepeatDir = command.up ? 1 : -1;
+            m_RepeatLast = platform::sys::nowMs();
+            m_RepeatInterval = kRepeatFirstMs;
+        }
         break;
+    case C::GearReleased:
+        ReleaseGear(id, command.up);
+        break;
+    case C::Shift:
+        m_ShiftHeld[id] = command.up;
+        break;
+    case C::Brake:
+        if (dataSource* source = m_Slots[id].m_Rider ? m_Slots[id].m_Rider->m_Source : nullptr) {
+            source->brakeStop(command.up);
+        }
+        break;
+    case C::Packet:
+        KeypadPacket(id);
+        break;
+    case C::Report:
+        m_Log->log(10, 0, true, "script: report question\n");
+        if (m_Options.report.printReportDialog) {
+            AskReport();
+        }
+        break;
+    case C::ScriptReset:
+        m_Log->log(10, 0, true, "script: reset\n");
+        if (m_RaceState >= RACE_RUNNING) {
+            ResetRace();
+        } else {
+            // Before the start the script leaves for the editor; the current file stays.
+            ReleaseKeypads();
+            m_App.states.SetNextState(m_App.states.Editor());
+        }
+        return false;
     }
     return true;
 }
@@ -349,23 +436,6 @@ void PACourse::ChangeNames()
 // ---------------------------------------------------------------------------------------------
 // The keypads
 
-void PACourse::KeypadDown(void* context, int riderId, int code)
-{
-    auto* ride = static_cast<PACourse*>(context);
-    if (!ride) {
-        return;
-    }
-    ride->KeyDown(riderId, code);
-    ride->m_LastKeypadCode = code;
-}
-
-void PACourse::KeypadUp(void* context, int riderId, int code)
-{
-    if (auto* ride = static_cast<PACourse*>(context)) {
-        ride->KeyUp(riderId, code);
-    }
-}
-
 bool PACourse::KeyRepeatReady()
 {
     const uint32_t now = platform::sys::nowMs();
@@ -421,122 +491,29 @@ void PACourse::StepDragFactor(int id, bool up)
     }
 }
 
-void PACourse::KeyDown(int id, int code)
+void PACourse::KeypadPacket(int id)
 {
-    if (id < 0 || id > 1) {
-        return;
-    }
     KadrixBase* rider = m_Slots[id].m_Rider;
-    if (!rider) {
-        return;
+    if (Bike* bike = bikeOf(rider); bike && !bike->UsesDefaultGears() && !m_ShiftHeld[id] && bike->PollShiftKeys()) {
+        if (Decoder* decoder = rider->GetDecoder()) {
+            decoder->m_GearInches = uint8_t(int(bike->GetGear() + 0.5));
+            decoder->m_FrontGear = uint8_t(bike->GetCurFront());
+            decoder->m_RearGear = uint8_t(bike->GetCurRear());
+        }
     }
-    const bool shift = m_ShiftHeld[id];
-    switch (code) {
-    case 0:
-        if (Bike* bike = bikeOf(rider); bike && !bike->UsesDefaultGears() && !shift && bike->PollShiftKeys()) {
-            if (Decoder* decoder = rider->GetDecoder()) {
-                decoder->m_GearInches = uint8_t(int(bike->GetGear() + 0.5));
-                decoder->m_FrontGear = uint8_t(bike->GetCurFront());
-                decoder->m_RearGear = uint8_t(bike->GetCurRear());
-            }
-        }
-        if (m_RepeatDir != 0 && KeyRepeatReady()) {
-            AdjustOpponent(m_RepeatDir > 0);
-        }
-        break;
-    case 1:
-        if (shift) {
-            g_drafting = !g_drafting;
-            m_DraftMsgUntil = m_App.clock.m_FrameTime + kMessageMs;
-        } else if (m_RaceState == RACE_WAITING) {
-            StartCountdown();
-        } else if (m_RaceState == RACE_RUNNING) {
-            Pause();
-        } else if (m_RaceState == RACE_PAUSED) {
-            Resume();
-        } else if (m_RaceState != RACE_OVER) {
-            ToggleStartFrom();
-        }
-        break;
-    case 2:
-        appLog("key 2 down, id = %d\n", id);
-        if (shift) {
-            ResetOrLeave();
-        } else {
-            ViewUp(id);
-        }
-        break;
-    case 3:
-    case 6: {
-        const bool up = code == 3;
-        appLog("key down: %d, %d\n", id, code);
-        if (m_RaceState == RACE_WAITING && g_dragFactorMode) {
-            if (shift) {
-                StepDragFactor(id, up);
-            } else {
-                StepGear(id, up);
-            }
-        } else if (m_RaceState == RACE_WAITING || m_RaceState == RACE_RUNNING) {
-            if (shift) {
-                AdjustOpponent(up);
-                m_RepeatDir = up ? 1 : -1;
-                m_RepeatLast = platform::sys::nowMs();
-                m_RepeatInterval = kRepeatFirstMs;
-            } else {
-                StepGear(id, up);
-            }
-        }
-        break;
-    }
-    case 4:
-        m_ShiftHeld[id] = true;
-        break;
-    case 5:
-        if (shift) {
-            if (rider->m_Source) {
-                rider->m_Source->brakeStop(true);
-            }
-        } else {
-            ViewDown(id);
-        }
-        break;
-    case kKeys3And6:
-        if (shift && m_LastKeypadCode == 0) {
-            m_Place.m_FirstPerson = !m_Place.m_FirstPerson;
-        }
-        break;
-    default:
-        break;
+    if (m_RepeatDir != 0 && KeyRepeatReady()) {
+        AdjustOpponent(m_RepeatDir > 0);
     }
 }
 
-void PACourse::KeyUp(int id, int code)
+void PACourse::ReleaseGear(int id, bool up)
 {
-    if (id < 0 || id > 1) {
-        return;
-    }
-    KadrixBase* rider = m_Slots[id].m_Rider;
-    Bike* bike = bikeOf(rider);
-    switch (code) {
-    case 3:
-    case 6:
-        m_RepeatDir = 0;
-        // Only a press the bike took is released there, whether shift came or went in between:
-        // a release of its own would move the cog, one left out would move the chainring later.
-        if (bike && !bike->UsesDefaultGears() && (code == 3 ? bike->ShiftUpHeld() : bike->ShiftDownHeld())) {
-            code == 3 ? bike->ShiftUpReleased() : bike->ShiftDownReleased();
-        }
-        break;
-    case 4:
-        m_ShiftHeld[id] = false;
-        break;
-    case 5:
-        if (rider && rider->m_Source) {
-            rider->m_Source->brakeStop(false);
-        }
-        break;
-    default:
-        break;
+    m_RepeatDir = 0;
+    // Only a press the bike took is released there, whether shift came or went in between: a
+    // release of its own would move the cog, one left out would move the chainring later.
+    Bike* bike = bikeOf(m_Slots[id].m_Rider);
+    if (bike && !bike->UsesDefaultGears() && (up ? bike->ShiftUpHeld() : bike->ShiftDownHeld())) {
+        up ? bike->ShiftUpReleased() : bike->ShiftDownReleased();
     }
 }
 
@@ -572,31 +549,4 @@ int PACourse::RunScript()
     events.pop_front();
     m_SecondsLeft = int(events.size());
     return key;
-}
-
-void PACourse::ScriptKey(int code)
-{
-    switch (code) {
-    case RaceScript::kKeyReport:
-        m_Log->log(10, 0, true, "script: report question\n");
-        if (m_Options.report.printReportDialog) {
-            AskReport();
-        }
-        break;
-    case RaceScript::kKeyReset:
-        m_Log->log(10, 0, true, "script: reset\n");
-        if (m_RaceState >= RACE_RUNNING) {
-            ResetRace();
-        } else {
-            // Before the start the script leaves for the editor; the current file stays.
-            ReleaseKeypads();
-            m_App.states.SetNextState(m_App.states.Editor());
-        }
-        break;
-    case RaceScript::kKeyView:
-        CycleView();
-        break;
-    default:
-        break;
-    }
 }

@@ -47,10 +47,6 @@ constexpr int kViewKey = vk::F1 + 6;   // F7
 constexpr float kMetresToFeet = 3.281f;
 constexpr uint32_t kInfoColour = 0xFF101010u;
 
-// The keypad keys do nothing in the editor; its tick reads the keys itself.
-void ignoreKeypadDown(void*, int, int) {}
-void ignoreKeypadUp(void*, int, int) {}
-
 // The three regions of the knob whose light shows a switch rather than a held press.
 bool lit(int region, int held, bool info, bool overview, bool profile)
 {
@@ -232,12 +228,6 @@ int PAEditor::update()
     }
     KadrixBase* first = trainers.Trainer(0);
     Decoder* decoder = first ? first->GetDecoder() : nullptr;
-    if (decoder && decoder->m_KeyContext != this) {
-        decoder->m_OnKeyDown = ignoreKeypadDown;
-        decoder->m_OnKeyUp = ignoreKeypadUp;
-        decoder->m_KeyContext = this;
-        decoder->m_RiderId = 0;
-    }
     trainers.UpdateTrainers(0, false);
     for (int slot = 0; slot < 2; ++slot) {
         if (KadrixBase* trainer = trainers.Trainer(slot)) {

@@ -74,7 +74,7 @@ CourseSession::~CourseSession() = default;
 
 PeloraApp::PeloraApp(char** args)
     : m_Log(std::make_unique<Logger>("pa.log")),
-      m_Trainers(std::make_unique<AppTrainers>(m_Prefs, *m_Log, this)),
+      m_Trainers(std::make_unique<AppTrainers>(m_Prefs, *m_Log)),
       m_Services{m_Input, m_Clock, m_Switches, *m_Trainers, *this, *this, *this, m_Scene, m_Course}
 {
     // A construction that fails takes down what it had built before the failure goes on.
@@ -229,8 +229,8 @@ void PeloraApp::teardown()
     }
     // The reverse of the order of making, with the log's milestones between. Each pointer is
     // cleared before its state goes, so nothing reaches a state being destroyed. The states go
-    // before the trainers and the course they use (a ride takes its key callbacks back from the
-    // trainers and writes back the riders' drag factors).
+    // before the trainers and the course they use (a ride gives the trainers' keypads
+    // back and writes back the riders' drag factors).
     if (State* state = m_State.release()) {
         state->Release();
     }

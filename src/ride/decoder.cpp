@@ -55,6 +55,21 @@ void Decoder::ZeroLiveValues()
     m_Keys = m_PrevKeys = m_KeysPressed = m_KeysReleased = 0;
 }
 
+void Decoder::QueueKeypad(const KeypadEvent& event)
+{
+    if (m_KeypadEvents.size() >= kKeypadQueue) {
+        m_KeypadEvents.pop_front();
+    }
+    m_KeypadEvents.push_back(event);
+}
+
+std::vector<KeypadEvent> Decoder::TakeKeypadEvents()
+{
+    std::vector<KeypadEvent> events(m_KeypadEvents.begin(), m_KeypadEvents.end());
+    m_KeypadEvents.clear();
+    return events;
+}
+
 void Decoder::ResetRideMinMax()
 {
     m_MinRpm = m_MinSpeed = m_MinWatts = FLT_MAX;

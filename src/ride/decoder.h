@@ -8,7 +8,9 @@
 #include "ride/dynavorpacket.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <vector>
 
 class Formula;
 class Logger;
@@ -36,8 +38,18 @@ struct RideSummary {
 };
 static_assert(sizeof(RideSummary) == 168);
 
-// Handlebar-key callback: (context, rider id, key code).
-using KeyCallback = void (*)(void* context, int riderId, int code);
+// One handlebar keypad event of a decoded packet. Down: 1..6 for one newly pressed key, the raw key
+// mask for several pressed at once, 0 for a packet without a new key. Up: 0..6, the key let go (0:
+// none); keys let go together give no up event. `keys` is the packet's key byte (key n in bit n),
+// so a reader sees what was held, key 4 (the keypad's shift) included, when the event came.
+struct KeypadEvent {
+    int riderId = 0;
+    bool down = false;
+    int code = 0;
+    uint8_t keys = 0;
+
+    bool operator==(const KeypadEvent&) const = default;
+};
 
 class Decoder {
 public:
@@ -119,10 +131,18 @@ public:
     bool m_Running = false, m_Finished = false, m_Paused = false, m_EndReached = false;
     bool m_StatusLatch = false, m_StatusLatchB = false;
     uint8_t m_Keys = 0, m_PrevKeys = 0, m_KeysPressed = 0, m_KeysReleased = 0;
-    void* m_KeyContext = nullptr;
-    KeyCallback m_OnKeyDown = nullptr;
-    KeyCallback m_OnKeyUp = nullptr;
     int m_RiderId = 0;
+
+    // ---- the keypad's events ----
+    // The decoder only queues what the keypad did; whoever reads the keypad (the ride after its
+    // riders' update, the ride's question box) takes the events and acts on them, so nothing
+    // acts on a key while the link that brought it is still decoding. The oldest go when
+    // nobody takes them (a screen that reads no keypad events).
+    static constexpr size_t kKeypadQueue = 1024;
+    void QueueKeypad(const KeypadEvent& event);
+    // Every event queued since the last take, oldest first.
+    std::vector<KeypadEvent> TakeKeypadEvents();
+    void ClearKeypadEvents() { m_KeypadEvents.clear(); }
 
     // ---- statistics ----
     float m_AvgSpeed = 0, m_AvgWatts = 0, m_AvgRpm = 0, m_AvgHeartRate = 0, m_AvgHeartIndex = 0;
@@ -143,6 +163,7 @@ protected:
     bool m_PacketSeen = false;
 
 private:
+    std::deque<KeypadEvent> m_KeypadEvents;
     // Kept privately, read through the summary.
     int m_MinHeartRate;
     float m_MinRpm, m_MinSpeed, m_MinWatts;

@@ -361,37 +361,36 @@ void dynavorDecoder::DecodeMemory(const DynavorPacket& p)
 
 void dynavorDecoder::dispatchKeys()
 {
-    if (m_OnKeyDown) {
-        int code = m_KeysPressed;
-        bool click = false;
-        switch (m_KeysPressed) {
-        case 0: code = 0; break;
-        case 2: code = 1; click = true; break;
-        case 4: code = 2; click = true; break;
-        case 8: code = 3; click = true; break;
-        case 16: code = 4; break;
-        case 32: code = 5; click = true; break;
-        case 64: code = 6; click = true; break;
-        default: break; // several keys at once: the mask itself, no click
-        }
-        if (click)
-            playClick();
-        m_OnKeyDown(m_KeyContext, m_RiderId, code);
+    int down = m_KeysPressed;
+    bool click = false;
+    switch (m_KeysPressed) {
+    case 0: down = 0; break;
+    case 2: down = 1; click = true; break;
+    case 4: down = 2; click = true; break;
+    case 8: down = 3; click = true; break;
+    case 16: down = 4; break;
+    case 32: down = 5; click = true; break;
+    case 64: down = 6; click = true; break;
+    default: break; // several keys at once: the mask itself, no click
     }
+    if (click)
+        playClick();
+    QueueKeypad({m_RiderId, true, down, m_Keys});
     m_KeysPressed = 0;
 
-    if (m_OnKeyUp) {
-        switch (m_KeysReleased) {
-        case 0: m_OnKeyUp(m_KeyContext, m_RiderId, 0); break;
-        case 2: m_OnKeyUp(m_KeyContext, m_RiderId, 1); break;
-        case 4: m_OnKeyUp(m_KeyContext, m_RiderId, 2); break;
-        case 8: m_OnKeyUp(m_KeyContext, m_RiderId, 3); break;
-        case 16: m_OnKeyUp(m_KeyContext, m_RiderId, 4); break;
-        case 32: m_OnKeyUp(m_KeyContext, m_RiderId, 5); break;
-        case 64: m_OnKeyUp(m_KeyContext, m_RiderId, 6); break;
-        default: break; // several keys at once: no call
-        }
+    int up = -1;
+    switch (m_KeysReleased) {
+    case 0: up = 0; break;
+    case 2: up = 1; break;
+    case 4: up = 2; break;
+    case 8: up = 3; break;
+    case 16: up = 4; break;
+    case 32: up = 5; break;
+    case 64: up = 6; break;
+    default: break; // several keys at once: no event
     }
+    if (up >= 0)
+        QueueKeypad({m_RiderId, false, up, m_Keys});
     m_KeysReleased = 0;
 }
 

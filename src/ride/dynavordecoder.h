@@ -2,8 +2,8 @@
 // The decoder of the real ergometer: takes one checked, descrambled packet at a time. A data
 // packet yields the raw fields, the cadence and heart-rate signals; it steps the brake controller,
 // copies the controller's speed, power, distance, time and calories into the value block, feeds
-// the pedal-stroke analyser and the heart-rate detector, accumulates the statistics and reports
-// the handlebar keys to the installed key callbacks. Word and memory packets are stored.
+// the pedal-stroke analyser and the heart-rate detector, accumulates the statistics and queues
+// the handlebar keys' events (Decoder::TakeKeypadEvents). Word and memory packets are stored.
 
 #include "foundation/filters.h"
 #include "foundation/logger.h"
@@ -41,6 +41,8 @@ public:
     void SetPaused(bool paused) override;
     double GetBrakeWatts() override;
 
+    // The packet's keypad events into the queue: one down event on every data packet (0 when no
+    // key came), one up event for a single key let go (0 when none was).
     void dispatchKeys();
     // The ride's start: the packet count and the last crank-pulse mark restart together.
     void StartPacketCount();

@@ -873,7 +873,6 @@ TEST_F(EditorTest, KeypadKeyFiveAddsTheFinishAndRaces)
     KadrixBase* trainer = app->Trainers().Trainer(0);
     ASSERT_NE(trainer, nullptr);
     Decoder* decoder = trainer->GetDecoder();
-    EXPECT_EQ(decoder->m_KeyContext, editor) << "the editor's own key callbacks";
     clicks(Id::IDC_LEG_STRAIGHT, 2);
     decoder->m_Keys = 0x20;
     run(100);
@@ -883,15 +882,15 @@ TEST_F(EditorTest, KeypadKeyFiveAddsTheFinishAndRaces)
     EXPECT_EQ(racesStarted(), 1) << "a key held down races once";
     decoder->m_Keys = 0;
     run(100);
-    // The ride has taken over, with the handlebar keys; R while it waits goes back to the editor,
-    // which takes the keys again.
+    // The ride has taken over, reading the handlebar's keypad as rider 1's; R while it waits goes
+    // back to the editor, and the ride gives the keypad back.
     ASSERT_NE(dynamic_cast<PACourse*>(app->CurrentState()), nullptr);
-    EXPECT_EQ(decoder->m_KeyContext, app->CurrentState());
+    EXPECT_EQ(decoder->m_RiderId, 0);
     app->Services().input.m_KeyPressed = true;
     app->Services().input.m_LastKey = 'R';
     run(800); // the ride fades out in half a second
     ASSERT_EQ(app->CurrentState(), editor);
-    EXPECT_EQ(decoder->m_KeyContext, editor);
+    EXPECT_EQ(decoder->m_RiderId, -1);
     decoder->m_Keys = 0x20;
     run(100);
     EXPECT_EQ(racesStarted(), 2);

@@ -115,7 +115,7 @@ TEST_F(RideBoxScreen, ItOpensOverTheFrameAndF2AnswersNo)
     EXPECT_EQ(corner, kBlue);
     EXPECT_FALSE(host->modalOpen());
     EXPECT_FALSE(source.decoder.m_Paused); // given back
-    EXPECT_EQ(source.decoder.m_OnKeyDown, nullptr);
+    EXPECT_TRUE(source.decoder.TakeKeypadEvents().empty());
 }
 
 TEST_F(RideBoxScreen, AClickOnAButtonAnswersAndTheTextIsDrawn)

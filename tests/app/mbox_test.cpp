@@ -155,16 +155,15 @@ TEST(RideBox, TheEntryPointAnswersThroughTheScreen)
 // ---------------------------------------------------------------------------------------------
 // With trainer 1's link
 
-// The ride's keypad callbacks; the code 0 of every quiet packet is left out.
+// The keypad's events as the ride takes them after its frame; the code 0 of every quiet packet is
+// left out.
 struct Keypad {
     std::vector<int> down, up;
-    static void onDown(void* context, int, int code)
+    void take(Decoder& decoder)
     {
-        if (code) static_cast<Keypad*>(context)->down.push_back(code);
-    }
-    static void onUp(void* context, int, int code)
-    {
-        if (code) static_cast<Keypad*>(context)->up.push_back(code);
+        for (const KeypadEvent& event : decoder.TakeKeypadEvents()) {
+            if (event.code) (event.down ? down : up).push_back(event.code);
+        }
     }
 };
 
@@ -177,7 +176,7 @@ ergosim::ErgometerSettings rider(double rpm = 90, bool statusLatch = true)
 }
 
 // Trainer 1's link (default gears, a rider of 150 lb) on the simulator's model, started as a race
-// starts, with the ride's keypad callbacks installed.
+// starts; the ride's frame takes the keypad's events.
 struct LinkRig {
     testsupport::TempDir dir;
     FakeClock clock{50000};
@@ -204,9 +203,6 @@ struct LinkRig {
         if (!link->serial() || !link->rideModel()) return false;
         link->setCloseDelay(0);
         decoder = link->m_Decoder;
-        decoder->m_KeyContext = &keypad;
-        decoder->m_OnKeyDown = &Keypad::onDown;
-        decoder->m_OnKeyUp = &Keypad::onUp;
         link->reset();
         link->start();
         return true;
@@ -221,12 +217,14 @@ struct LinkRig {
         clock.advance(5);
         return ergometer->takeCommands(*link->serial()) && ergometer->sendPacket(*link->serial(), keypad);
     }
-    // What the ride's frame does with the link: every packet that came, then the brake command.
+    // What the ride's frame does with the link: every packet that came, then the brake command,
+    // then the keypad's events.
     void frame()
     {
         while (link->update(-1) == 0) {
         }
         link->sendLoad(false);
+        keypad.take(*decoder);
     }
     bool ride(int ms, int keypad = 0)
     {
@@ -465,9 +463,6 @@ TEST(RideBoxLink, TheSourceAndTheKeypadAreGivenBackAsTheyWere)
             RideBoxModel box("Save", "Save?", rig.link.get(), 3);
             EXPECT_TRUE(rig.decoder->m_Paused);
             EXPECT_TRUE(rig.decoder->IsPaused());
-            EXPECT_EQ(rig.decoder->m_OnKeyDown, &RideBoxModel::onTrainerKey);
-            EXPECT_EQ(rig.decoder->m_OnKeyUp, &RideBoxModel::onTrainerKeyUp);
-            EXPECT_EQ(rig.decoder->m_KeyContext, &box);
             // A key pressed in the box, queued but not yet handled when it closes.
             ASSERT_TRUE(rig.packet(0));
             box.idle();
@@ -478,9 +473,7 @@ TEST(RideBoxLink, TheSourceAndTheKeypadAreGivenBackAsTheyWere)
         }
         EXPECT_EQ(rig.decoder->m_Paused, c.sourcePaused);
         EXPECT_EQ(rig.decoder->IsPaused(), c.clockPaused);
-        EXPECT_EQ(rig.decoder->m_OnKeyDown, &Keypad::onDown);
-        EXPECT_EQ(rig.decoder->m_OnKeyUp, &Keypad::onUp);
-        EXPECT_EQ(rig.decoder->m_KeyContext, &rig.keypad);
+        EXPECT_TRUE(rig.decoder->TakeKeypadEvents().empty()) << "no event of the box is left for the ride";
         EXPECT_EQ(rig.decoder->m_Keys, 0);
         EXPECT_EQ(rig.decoder->m_KeysPressed, 0);
         EXPECT_EQ(rig.decoder->m_KeysReleased, 0);
@@ -503,8 +496,6 @@ TEST(RideBoxLink, ABoxThatCannotBeShownAnswersMinusOneAndGivesEverythingBack)
     EXPECT_EQ(rig.boxes.shown()[0].caption, "Error");
     EXPECT_FALSE(rig.decoder->m_Paused);
     EXPECT_FALSE(rig.decoder->IsPaused());
-    EXPECT_EQ(rig.decoder->m_OnKeyDown, &Keypad::onDown);
-    EXPECT_EQ(rig.decoder->m_KeyContext, &rig.keypad);
 }
 
 // A screen that fails while the box is up: the box still gives everything back.
@@ -524,8 +515,6 @@ TEST(RideBoxLink, AFailingScreenStillGivesEverythingBack)
     ThrowingScreen screen;
     EXPECT_THROW(mbox(&screen, "Save", "Save?", rig.link.get(), 4, true), std::runtime_error);
     EXPECT_FALSE(rig.decoder->m_Paused);
-    EXPECT_EQ(rig.decoder->m_OnKeyDown, &Keypad::onDown);
-    EXPECT_EQ(rig.decoder->m_KeyContext, &rig.keypad);
 }
 
 // A source of another kind: no decoder behind it, or nothing to update.

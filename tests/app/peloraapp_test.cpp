@@ -927,8 +927,6 @@ TEST_F(TrainerTest, TheFirstSlotGetsItsTrainerWithTheRidersHeartRateLimits)
     EXPECT_EQ(trainer->m_Index, 1);
     Decoder* decoder = trainer->GetDecoder();
     ASSERT_NE(decoder, nullptr);
-    EXPECT_EQ(decoder->m_KeyContext, app.get());
-    EXPECT_NE(decoder->m_OnKeyDown, nullptr);
     EXPECT_FLOAT_EQ(decoder->GetUser()->GetLowerHr(), 100.0f);
     EXPECT_FLOAT_EQ(decoder->GetUser()->GetUpperHr(), 170.0f);
     EXPECT_EQ(boxes.count(), 0u);

@@ -1,6 +1,7 @@
 // The ride's input on a fake clock, without a window: the keyboard's keys, the handlebar keypads
-// (called as the decoder calls them) and the race script. Ticks are 33 ms apart; a race that
-// starts on a tick has race time 33 x n on the n-th tick after it.
+// (their events queued in the trainers' decoders as the ergometer's decoder queues them) and the
+// race script. Ticks are 33 ms apart; a race that starts on a tick has race time 33 x n on the
+// n-th tick after it.
 
 #include "app/dialogs/dialognames.h"
 #include "app/pacourse.h"
@@ -42,8 +43,19 @@ struct RideInput : RideRace {
         app.PressKey(code);
         app.Tick(*ride);
     }
-    void down(int id, int code) { PACourse::KeypadDown(ride.get(), id, code); }
-    void up(int id, int code) { PACourse::KeypadUp(ride.get(), id, code); }
+    // A keypad event of rider id's trainer (slot 1's or slot 2's rider), queued in its decoder as
+    // a packet leaves it, and a tick that takes no time to take it.
+    void pad(int id, bool pressed, int code)
+    {
+        SteadyRider& trainer = id == 0 ? first : second;
+        if (code >= 1 && code <= 6) {
+            held[id] = uint8_t(pressed ? held[id] | (1 << code) : held[id] & ~(1 << code));
+        }
+        trainer.dec().QueueKeypad({id, pressed, code, held[id]});
+        app.Tick(*ride, 0);
+    }
+    void down(int id, int code) { pad(id, true, code); }
+    void up(int id, int code) { pad(id, false, code); }
     // Keypad key 4 held with another key pressed and let go.
     void shifted(int id, int code)
     {
@@ -52,6 +64,7 @@ struct RideInput : RideRace {
         up(id, code);
         up(id, 4);
     }
+    uint8_t held[2] = {0, 0};
     std::string pacLog() { return dir.read("pac.log"); }
 };
 
@@ -355,22 +368,6 @@ TEST_F(RideInput, HoldingShiftWithThreeRepeatsThePacersPowerFasterAndFaster)
     }
 }
 
-TEST_F(RideInput, TheRepeatIntervalShrinksToThirtyMilliseconds)
-{
-    PACourse& r = enter();
-    r.m_RepeatLast = platform::sys::nowMs();
-    r.m_RepeatInterval = 1000;
-    const uint32_t intervals[] = {600, 360, 216, 130, 78, 47, 30, 30};
-    for (uint32_t next : intervals) {
-        const uint32_t interval = r.m_RepeatInterval;
-        app.fakeClock.advance(interval);
-        EXPECT_FALSE(r.KeyRepeatReady()) << "not at " << interval << " ms";
-        app.fakeClock.advance(1);
-        EXPECT_TRUE(r.KeyRepeatReady());
-        EXPECT_EQ(r.m_RepeatInterval, next);
-    }
-}
-
 TEST_F(RideInput, PowerKeysWithoutASecondRiderDoNothing)
 {
     // Shift with 3 or 6 and the arrow keys reach for slot 2's rider, which is not there.
@@ -551,8 +548,7 @@ TEST_F(RideInput, TheResetKeyLeavesBeforeTheStartAndResetsAfterIt)
                 r.Pause();
             }
         }
-        app.PressKey('R');
-        EXPECT_FALSE(r.HandleKeys()) << "the tick stops after the reset key";
+        key('R');
         EXPECT_EQ(app.next, c.leaves ? app.editor.get() : nullptr);
         EXPECT_EQ(r.m_RaceState, RACE_WAITING);
         EXPECT_NE(pacLog().find("R key hit\n"), std::string::npos);

@@ -336,8 +336,7 @@ TEST_F(RideRace, TheResetKeyWhileCountingGoesBackToTheEditorWithTheLastFile)
         g_courseHasPerformance = false;
         PACourse& r = enter();
         Decoder* decoder = first.GetDecoder();
-        EXPECT_EQ(decoder->m_KeyContext, &r);
-        EXPECT_EQ(decoder->m_OnKeyDown, &PACourse::KeypadDown);
+        EXPECT_EQ(decoder->m_RiderId, 0) << "the ride reads the handlebar's keypad as rider 1's";
         r.StartCountdown();
         app.Run(r, 500);
         app.PressKey(c.key);
@@ -346,9 +345,7 @@ TEST_F(RideRace, TheResetKeyWhileCountingGoesBackToTheEditorWithTheLastFile)
         EXPECT_STREQ(app.course.m_CourseFile, c.file);
         EXPECT_EQ(app.presetSaveName, c.saveName);
         EXPECT_EQ(g_courseHasPerformance, c.performanceRace);
-        EXPECT_EQ(decoder->m_KeyContext, nullptr) << "the handlebar keys are the ride's no more";
-        EXPECT_EQ(decoder->m_OnKeyDown, nullptr);
-        EXPECT_EQ(decoder->m_RiderId, -1);
+        EXPECT_EQ(decoder->m_RiderId, -1) << "the handlebar keys are the ride's no more";
         ride.reset();
     }
 }
@@ -424,10 +421,9 @@ TEST_F(RideRace, TheSecondTrainerRidesWithTheSecondRidersDragFactor)
     EXPECT_EQ(slot(1).m_Rider, &trainer);
     ASSERT_NE(trainer.m_Link->rideModel(), nullptr);
     EXPECT_NEAR(trainer.m_Link->rideModel()->physics().GetDragFactor(), 0.8, 1e-6);
-    EXPECT_EQ(trainer.GetDecoder()->m_KeyContext, ride.get());
     EXPECT_EQ(trainer.GetDecoder()->m_RiderId, 1);
     ride.reset();
-    EXPECT_EQ(trainer.GetDecoder()->m_KeyContext, nullptr) << "a ride that goes takes its key callbacks along";
+    EXPECT_EQ(trainer.GetDecoder()->m_RiderId, -1) << "a ride that goes gives the keypad back";
     EXPECT_NE(dir.read("pac.ini").find("rider 2 watts factor=0.800000\n"), std::string::npos);
 }
 
@@ -446,6 +442,7 @@ TEST_F(RideRace, ARideThatCannotStartGoesBackToTheEditor)
         app.MakeEditor();
         app.next = nullptr;
         const size_t boxesBefore = boxes.count();
+        first.GetDecoder()->m_RiderId = -1; // a keypad no ride reads
         ridetest::buildStraight(course(), {200.0f});
         first.valid = true;
         std::snprintf(app.prefs.Landscape, sizeof app.prefs.Landscape, "%s", "test");
@@ -470,7 +467,7 @@ TEST_F(RideRace, ARideThatCannotStartGoesBackToTheEditor)
         EXPECT_TRUE(ride->IsLeft());
         app.Run(*ride, 500); // nothing of the ride runs
         EXPECT_EQ(ride->m_RaceState, RACE_WAITING);
-        EXPECT_EQ(first.GetDecoder()->m_KeyContext, nullptr);
+        EXPECT_EQ(first.GetDecoder()->m_RiderId, -1) << "the ride that failed does not read the keypad";
         ride->Left();
         ride.reset();
     }

@@ -43,16 +43,15 @@ using testsupport::ToolProcess;
 
 namespace {
 
-// Key codes as the decoder's callbacks receive them; the code 0 of every quiet packet is left out.
+// Key codes of the keypad events the decoder queued, as the ride takes them after its frame; the
+// code 0 of every quiet packet is left out.
 struct Keypad {
     std::vector<int> down, up;
-    static void onDown(void* context, int, int code)
+    void take(Decoder& decoder)
     {
-        if (code) static_cast<Keypad*>(context)->down.push_back(code);
-    }
-    static void onUp(void* context, int, int code)
-    {
-        if (code) static_cast<Keypad*>(context)->up.push_back(code);
+        for (const KeypadEvent& event : decoder.TakeKeypadEvents()) {
+            if (event.code) (event.down ? down : up).push_back(event.code);
+        }
     }
 };
 
@@ -79,21 +78,19 @@ protected:
         ASSERT_NE(link->rideModel(), nullptr);
         link->setCloseDelay(0);
         decoder = link->m_Decoder;
-        decoder->m_KeyContext = &keypad;
-        decoder->m_OnKeyDown = &Keypad::onDown;
-        decoder->m_OnKeyUp = &Keypad::onUp;
         link->reset();
         link->start();
     }
 
     // One frame of the ride as the program runs it: the grade for the trainer, every packet that
-    // came, the brake command.
+    // came, the brake command, the keypad's events.
     void drive(float grade)
     {
         decoder->m_Grade = grade;
         while (link->update(-1) == 0) {
         }
         link->sendLoad(false);
+        keypad.take(*decoder);
     }
 
     uint16_t command() const { return link->rideModel()->physics().m_Command; }

@@ -152,10 +152,9 @@ TEST_F(DecoderTest, OneRidesExtremesNeverLeakIntoTheNext)
     EXPECT_FLOAT_EQ(d.m_Summary.minHeartIndex, second);
 }
 
-TEST_F(DecoderTest, ResetClearsTheLiveValuesButNotThePacketCountOrCallbacks)
+TEST_F(DecoderTest, ResetClearsTheLiveValuesButNotThePacketCountOrTheKeypadsEvents)
 {
-    static int calls = 0;
-    d.m_OnKeyDown = [](void*, int, int) { ++calls; };
+    d.QueueKeypad({0, true, 2, 0x04});
     d.m_PacketCount = 77;
     d.m_Speed = 30;
     d.m_Keys = 0x12;
@@ -167,7 +166,7 @@ TEST_F(DecoderTest, ResetClearsTheLiveValuesButNotThePacketCountOrCallbacks)
     EXPECT_EQ(d.m_Keys, 0);
     EXPECT_FALSE(d.m_StatusLatch);
     EXPECT_FALSE(d.m_Running);
-    EXPECT_NE(d.m_OnKeyDown, nullptr);
+    EXPECT_EQ(d.TakeKeypadEvents().size(), 1u) << "a reset of the values leaves the keypad's events to their reader";
     EXPECT_EQ(d.m_HrLower, 60);
     EXPECT_EQ(d.m_HrUpper, 70);
 }

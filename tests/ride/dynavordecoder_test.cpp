@@ -24,20 +24,16 @@ struct DecoderRig : RideRig, ::testing::Test {
     }
 };
 
+// The codes of the keypad events the decoder queued, down and up apart.
 struct KeyLog {
     std::vector<int> down, up;
-    static void onDown(void* c, int, int code) { static_cast<KeyLog*>(c)->down.push_back(code); }
-    static void onUp(void* c, int, int code) { static_cast<KeyLog*>(c)->up.push_back(code); }
-    void install(Decoder& d)
-    {
-        d.m_KeyContext = this;
-        d.m_OnKeyDown = &KeyLog::onDown;
-        d.m_OnKeyUp = &KeyLog::onUp;
-    }
-    void clear()
+    void take(Decoder& d)
     {
         down.clear();
         up.clear();
+        for (const KeypadEvent& event : d.TakeKeypadEvents()) {
+            (event.down ? down : up).push_back(event.code);
+        }
     }
 };
 
@@ -141,7 +137,6 @@ TEST_F(DecoderRig, TheAlternateLayoutLatchesForever)
 TEST_F(DecoderRig, SingleKeysArriveWithTheirCodesAndAClick)
 {
     KeyLog keys;
-    keys.install(*decoder);
     struct Case {
         uint8_t key; // bit of keys 1..6
         int code;
@@ -150,7 +145,7 @@ TEST_F(DecoderRig, SingleKeysArriveWithTheirCodesAndAClick)
                  {0x08, 4, false}, {0x10, 5, true}, {0x20, 6, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        keys.clear();
+        decoder->ClearKeypadEvents();
         uint64_t sounds = platform::audio::soundsRequested();
         DynavorDataFields f;
         f.keys = c.key;
@@ -158,6 +153,7 @@ TEST_F(DecoderRig, SingleKeysArriveWithTheirCodesAndAClick)
         EXPECT_EQ(platform::audio::soundsRequested(), sounds + (c.click ? 1 : 0));
         feed(data(f)); // held: no new key
         feed(data());  // released
+        keys.take(*decoder);
         EXPECT_EQ(keys.down, (std::vector<int>{c.code, 0, 0}));
         EXPECT_EQ(keys.up, (std::vector<int>{0, 0, c.code}));
     }
@@ -165,21 +161,53 @@ TEST_F(DecoderRig, SingleKeysArriveWithTheirCodesAndAClick)
 
 TEST_F(DecoderRig, SeveralKeysAtOncePassTheirMaskWithoutClickOrRelease)
 {
-    KeyLog keys;
-    keys.install(*decoder);
     uint64_t sounds = platform::audio::soundsRequested();
     DynavorDataFields f;
     f.keys = 0x01 | 0x04; // keys 1 and 3
     feed(data(f));
     feed(data());
+    KeyLog keys;
+    keys.take(*decoder);
     EXPECT_EQ(keys.down, (std::vector<int>{10, 0}));
-    EXPECT_EQ(keys.up, (std::vector<int>{0})); // the joint release makes no call
+    EXPECT_EQ(keys.up, (std::vector<int>{0})); // the joint release makes no event
     EXPECT_EQ(platform::audio::soundsRequested(), sounds);
     EXPECT_EQ(decoder->m_KeysPressed, 0);
     EXPECT_EQ(decoder->m_KeysReleased, 0);
 }
 
-TEST_F(DecoderRig, KeyMasksClearWithoutCallbacks)
+TEST_F(DecoderRig, EachEventCarriesItsRiderAndThePacketsKeys)
+{
+    decoder->m_RiderId = 1;
+    DynavorDataFields f;
+    f.keys = 0x08; // key 4, the keypad's shift
+    feed(data(f));
+    f.keys = 0x08 | 0x02; // and key 2
+    feed(data(f));
+    f.keys = 0x08;
+    feed(data(f));
+    const std::vector<KeypadEvent> expected = {
+        {1, true, 4, 0x10}, {1, false, 0, 0x10}, // shift down
+        {1, true, 2, 0x14}, {1, false, 0, 0x14}, // 2 down, shift held
+        {1, true, 0, 0x10}, {1, false, 2, 0x10}, // 2 up, shift held
+    };
+    EXPECT_EQ(decoder->TakeKeypadEvents(), expected);
+    EXPECT_TRUE(decoder->TakeKeypadEvents().empty()) << "taken once";
+}
+
+TEST_F(DecoderRig, TheKeypadQueueKeepsTheLatestEventsWhenNobodyTakesThem)
+{
+    DynavorDataFields f;
+    for (size_t n = 0; n < Decoder::kKeypadQueue; ++n) {
+        feed(data()); // two events a packet
+    }
+    f.keys = 0x01;
+    feed(data(f));
+    const std::vector<KeypadEvent> events = decoder->TakeKeypadEvents();
+    ASSERT_EQ(events.size(), Decoder::kKeypadQueue);
+    EXPECT_EQ(events[events.size() - 2], (KeypadEvent{0, true, 1, 0x02})) << "the newest are kept";
+}
+
+TEST_F(DecoderRig, KeyMasksClearOnEveryDataPacket)
 {
     DynavorDataFields f;
     f.keys = 0x01;
@@ -222,11 +250,9 @@ TEST_F(DecoderRig, WordPacketsCarryA32BitValue)
         p[1 + i] = b & 0x7F;
         p[5] |= static_cast<uint8_t>((b >> 7) << (3 - i));
     }
-    KeyLog keys;
-    keys.install(*decoder);
     decoder->Decode(p, 0);
     EXPECT_EQ(decoder->m_WordValue, value);
-    EXPECT_TRUE(keys.down.empty()); // no key dispatch for word packets
+    EXPECT_TRUE(decoder->TakeKeypadEvents().empty()); // no keypad events from word packets
 }
 
 TEST_F(DecoderRig, StatusBitsLatch)
