@@ -841,6 +841,7 @@ void PACourse::ResetRace()
         return;
     }
     m_Log->log(10, 0, false, "      reset3\n");
+    m_Log->log(10, 0, true, "reset at race time %d ms\n", RaceTime(true));
     const bool cancelled = SavePerformance();
     m_Log->log(10, 0, false, "      reset4\n");
     if (cancelled) {

@@ -61,6 +61,11 @@ dynavorRTD::dynavorRTD(int kind, Bike* bike, const char* port, const char* baud,
 
 dynavorRTD::~dynavorRTD()
 {
+    // What the line brought, for a look back at a ride: every packet is decoded once, so the
+    // packets and the lost ones together are at most what the ergometer sent.
+    if (m_Log)
+        m_Log->write("rtd: %s closed: %u packets, %u lost, %u dropped from a full ring\n", m_PortName.c_str(),
+                     unsigned(m_PacketsDelivered), unsigned(m_PacketsLost), unsigned(m_RingOverflows));
     // The port's threads stop before anything they could reach goes away; an opening under way
     // is cut short and joined.
     releasePort();

@@ -239,6 +239,7 @@ struct PerformanceFile {
     std::string info; // its lines
     int points = -1;  // "performance points"
     std::string rider;
+    uint32_t lastTime = 0; // the race time of its last point, ms
 };
 
 inline PerformanceFile readPerformance(const std::string& path)
@@ -256,8 +257,14 @@ inline PerformanceFile readPerformance(const std::string& path)
     }
     _Course course(true);
     RiderData rider;
-    if (course.Load(path.c_str()) && course.GetPerfRider(course.GetPerfSlot(1).Count() ? 1 : 0, rider)) {
-        file.rider = rider.GetName();
+    if (course.Load(path.c_str())) {
+        const int slot = course.GetPerfSlot(1).Count() ? 1 : 0;
+        if (course.GetPerfRider(slot, rider)) {
+            file.rider = rider.GetName();
+        }
+        if (const PerfSlot& perf = course.GetPerfSlot(slot); perf.Count()) {
+            file.lastTime = perf.points.back().time;
+        }
     }
     return file;
 }
