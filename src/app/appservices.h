@@ -5,6 +5,7 @@
 // services over their own fakes.
 //
 //   FrameInput      the keys and mouse buttons the window procedure recorded
+//   FrameClicks     its one-shot clicks as the riders read them
 //   FrameClock      the times of the state ticks (the ride clock)
 //   DisplaySwitches full screen and the render throttle, which the states set
 //   TrainerSlots    the two real-ergometer riders the application keeps
@@ -19,6 +20,7 @@
 
 #include "app/displayprefs.h"
 #include "platform/gfx/image.h"
+#include "ride/riderhooks.h"
 
 #include <cstdint>
 #include <memory>
@@ -58,6 +60,14 @@ struct FrameInput {
         m_KeyPressed = false;
         return key;
     }
+};
+
+// The frame's one-shot clicks as the riders read them (the demo rider is steered with them).
+struct FrameClicks : RiderClicks {
+    explicit FrameClicks(const FrameInput* i) : input(i) {}
+    bool LeftClicked() const override { return input->m_LeftClick; }
+    bool RightClicked() const override { return input->m_RightClick; }
+    const FrameInput* input;
 };
 
 // The times of the state ticks.

@@ -7,7 +7,8 @@
 
 using platform::window::Message;
 
-AppState::AppState(AppServices& app) : m_App(app), m_Id(D3DBase::NewOwnerId(app.scene))
+AppState::AppState(AppServices& app, float leaveSeconds)
+    : m_App(app), m_Id(D3DBase::NewOwnerId(app.scene)), m_LeaveSeconds(leaveSeconds)
 {
 }
 
@@ -26,7 +27,7 @@ bool AppState::Enter()
 
 bool AppState::BeginLeave()
 {
-    m_App.screen.Fader().FadeTo(0.0f, 1.0f);
+    m_App.screen.Fader().FadeTo(0.0f, m_LeaveSeconds);
     return true;
 }
 
@@ -44,16 +45,26 @@ int AppState::update()
     return 0;
 }
 
-int AppState::Render()
+platform::gfx::Device* AppState::BeginFrame()
 {
     SceneContext& scene = m_App.scene;
     platform::gfx::Device* device = scene.renderDevice;
     if (!device) {
-        return 0;
+        return nullptr;
     }
     device->clear(platform::gfx::clearflags::Target | platform::gfx::clearflags::ZBuffer, 0xFF000000u, 1.0f);
     D3DBase::RestorePending(scene);
     if (device->beginScene() != platform::gfx::kOk) {
+        return nullptr;
+    }
+    return device;
+}
+
+int AppState::Render()
+{
+    SceneContext& scene = m_App.scene;
+    platform::gfx::Device* device = BeginFrame();
+    if (!device) {
         return 0;
     }
     m_App.screen.SetDefaultRenderStates();

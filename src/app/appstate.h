@@ -10,18 +10,22 @@
 
 #include <cstdint>
 
+namespace platform::gfx {
+class Device;
+}
+
 class AppState : public Ref {
 public:
     // Takes a new owner id from the scene (which becomes current, so the render nodes the derived
-    // constructor makes carry it).
-    explicit AppState(AppServices& app);
+    // constructor makes carry it). `leaveSeconds`: how long the fade-out of BeginLeave takes.
+    explicit AppState(AppServices& app, float leaveSeconds = 1.0f);
     ~AppState() override;
 
     // Whether the state can run; false means it is not switched to.
     virtual bool Init();
     // Starts the fade-in; the base returns false.
     virtual bool Enter();
-    // Starts the fade-out; true.
+    // Starts the fade-out over the state's leave time; true.
     virtual bool BeginLeave();
     // The fade-out has finished (the fader is at level 0 or below).
     virtual bool IsLeft();
@@ -47,6 +51,15 @@ public:
     bool m_RideToggle = false;
     int32_t m_RideValue = -1;
     int32_t m_Id;
+
+protected:
+    // The start of every screen's frame: clears the target and the depth buffer to black, brings
+    // new render nodes up and begins the scene. The device to draw on; null when the frame cannot
+    // be drawn: no device (nothing done) or a scene that cannot begin (cleared, nothing drawn).
+    platform::gfx::Device* BeginFrame();
+
+private:
+    float m_LeaveSeconds;
 };
 
 // Holds one reference of a state (or any Ref) and gives it back.

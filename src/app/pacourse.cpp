@@ -89,7 +89,7 @@ float heldWattsFactor(float factor)
 // Set-up and teardown
 
 PACourse::PACourse(AppServices& app)
-    : AppState(app), m_Course(*app.course.course), m_Place(*app.course.course), m_Clicks(&app.input)
+    : AppState(app, kLeaveSeconds), m_Course(*app.course.course), m_Place(*app.course.course), m_Clicks(&app.input)
 {
     if (g_appLog) {
         g_appLog->write("\n\npac\n\n");
@@ -525,17 +525,6 @@ bool PACourse::SetupOpponent()
     pacer->SetColor(0xFFFFFFFFu);
     m_OpponentMachine = true;
     return true;
-}
-
-bool PACourse::BeginLeave()
-{
-    m_App.screen.Fader().FadeTo(0.0f, 0.5f);
-    return true;
-}
-
-bool PACourse::IsLeft()
-{
-    return m_App.screen.Fader().GetLevel() <= 0.0f;
 }
 
 void PACourse::Left()

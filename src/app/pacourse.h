@@ -115,8 +115,8 @@ public:
     bool Enter() override;
     // The riders on real ergometers take their trainers in Enter.
     bool TakesTrainers() const override { return true; }
-    bool BeginLeave() override;
-    bool IsLeft() override;
+    // The fade-out when the ride is left.
+    static constexpr float kLeaveSeconds = 0.5f;
     // Hides the course and lets the saving of an unfinished race ask its questions; safe twice.
     void Left() override;
     int update() override;
@@ -333,11 +333,6 @@ private:
     void DrawDebug();
 
     // The demo rider reads the application's clicks through this.
-    struct Clicks : RiderClicks {
-        const FrameInput* input;
-        explicit Clicks(const FrameInput* i) : input(i) {}
-        bool LeftClicked() const override { return input->m_LeftClick; }
-        bool RightClicked() const override { return input->m_RightClick; }
-    } m_Clicks;
+    FrameClicks m_Clicks;
     bool m_AllFinished = false;
 };

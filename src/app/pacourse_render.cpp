@@ -155,9 +155,7 @@ int PACourse::Render()
         m_App.screen.Fader().FadeTo(1.0f, 0.5f);
         m_FadeInPending = false;
     }
-    device->clear(gfx::clearflags::Target | gfx::clearflags::ZBuffer, kBlack, 1.0f);
-    D3DBase::RestorePending(scene);
-    if (device->beginScene() != gfx::kOk) {
+    if (!BeginFrame()) {
         return 0;
     }
     Sprite::SetFadeDistances(scene, 250.0f, 300.0f);

@@ -61,7 +61,7 @@ bool lit(int region, int held, bool info, bool overview, bool profile)
 } // namespace
 
 PAEditor::PAEditor(AppServices& app)
-    : AppState(app),
+    : AppState(app, kLeaveSeconds),
       m_Toolbar(std::make_unique<EditorToolbar>([this](const ui::Command& c) { return ToolbarProc(c); },
                                                 [this] { InitToolbar(); })),
       m_LoadDialog(std::make_unique<DlgFileList>("Load")),
@@ -171,17 +171,6 @@ bool PAEditor::Enter()
         m_LoadDialog->SetFileName("");
     }
     return true;
-}
-
-bool PAEditor::BeginLeave()
-{
-    m_App.screen.Fader().FadeTo(0.0f, 0.1f);
-    return true;
-}
-
-bool PAEditor::IsLeft()
-{
-    return m_App.screen.Fader().GetLevel() <= 0.0f;
 }
 
 void PAEditor::Left()
@@ -414,13 +403,8 @@ void PAEditor::BuildPreview()
 int PAEditor::Render()
 {
     SceneContext& scene = m_App.scene;
-    gfx::Device* device = scene.renderDevice;
+    gfx::Device* device = BeginFrame();
     if (!device) {
-        return 0;
-    }
-    device->clear(gfx::clearflags::Target | gfx::clearflags::ZBuffer, 0xFF000000u, 1.0f);
-    D3DBase::RestorePending(scene);
-    if (device->beginScene() != gfx::kOk) {
         return 0;
     }
     D3DBase::DrawGradientRect(scene, 0.0f, 0.0f, 640.0f, 480.0f, packColor(0.3f, 0.6f, 1.0f, 1.0f),

@@ -56,8 +56,8 @@ public:
 
     bool Init() override;
     bool Enter() override;
-    bool BeginLeave() override;
-    bool IsLeft() override;
+    // The fade-out when the editor is left: short.
+    static constexpr float kLeaveSeconds = 0.1f;
     void Left() override;
     int update() override;
     int Render() override;

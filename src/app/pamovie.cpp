@@ -15,7 +15,7 @@ namespace gfx = platform::gfx;
 namespace vk = platform::window::vk;
 
 PAMovie::PAMovie(AppServices& app, std::unique_ptr<IntroMedia> media)
-    : AppState(app),
+    : AppState(app, kLeaveSeconds),
       m_Media(std::move(media)),
       // The frames arrive in 1-5-5-5 pixels; one level, as a frame has no smaller pictures.
       m_Texture(app.scene.texManager.GetPrivate(kTextureName, 1, int32_t(gfx::Format::A1R5G5B5)))
@@ -53,17 +53,6 @@ bool PAMovie::Enter()
     // A key already held when the intro begins is not a press.
     m_Keypad.Reset(trainerKeys(m_App.trainers, 0));
     return true;
-}
-
-bool PAMovie::BeginLeave()
-{
-    m_App.screen.Fader().FadeTo(0.0f, 0.5f);
-    return true;
-}
-
-bool PAMovie::IsLeft()
-{
-    return m_App.screen.Fader().GetLevel() <= 0.0f;
 }
 
 int PAMovie::update()
@@ -130,13 +119,8 @@ void PAMovie::GoToTitle()
 int PAMovie::Render()
 {
     SceneContext& scene = m_App.scene;
-    gfx::Device* device = scene.renderDevice;
+    gfx::Device* device = BeginFrame();
     if (!device) {
-        return 0;
-    }
-    device->clear(gfx::clearflags::Target | gfx::clearflags::ZBuffer, 0xFF000000u, 1.0f);
-    D3DBase::RestorePending(scene);
-    if (device->beginScene() != gfx::kOk) {
         return 0;
     }
     m_App.screen.SetDefaultRenderStates();

@@ -41,9 +41,8 @@ public:
     bool Init() override;
     // Fades in from black, opens the video and starts the countdown.
     bool Enter() override;
-    // Fades out over 0.5 s.
-    bool BeginLeave() override;
-    bool IsLeft() override;
+    // The fade-out when the intro is left.
+    static constexpr float kLeaveSeconds = 0.5f;
     int update() override;
     // The frame over the whole screen, shape kept, and the fader.
     int Render() override;

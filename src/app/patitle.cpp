@@ -49,7 +49,7 @@ void drawPicture(SceneContext& scene, const Rect& rect, Tex* texture, float alph
 } // namespace
 
 PATitle::PATitle(AppServices& app)
-    : AppState(app),
+    : AppState(app, kLeaveSeconds),
       m_Backdrop(std::make_unique<SolidBackdrop>(app.scene, 0.0f, 0.0f, 640.0f, 480.0f)),
       m_RideTex(sharedTexture(app.scene, ".\\Data\\LetsRide.tga")),
       m_BuildTex(sharedTexture(app.scene, ".\\Data\\BLDORLD.tga")),
@@ -95,13 +95,7 @@ bool PATitle::Enter()
 bool PATitle::BeginLeave()
 {
     m_Leaving = true;
-    m_App.screen.Fader().FadeTo(0.0f, 0.5f);
-    return true;
-}
-
-bool PATitle::IsLeft()
-{
-    return m_App.screen.Fader().GetLevel() <= 0.0f;
+    return AppState::BeginLeave();
 }
 
 int PATitle::update()
@@ -188,13 +182,8 @@ int PATitle::Render()
     m_Camera.LookAt(kEye, kLookAt);
 
     SceneContext& scene = m_App.scene;
-    gfx::Device* device = scene.renderDevice;
+    gfx::Device* device = BeginFrame();
     if (!device) {
-        return 0;
-    }
-    device->clear(gfx::clearflags::Target | gfx::clearflags::ZBuffer, 0xFF000000u, 1.0f);
-    D3DBase::RestorePending(scene);
-    if (device->beginScene() != gfx::kOk) {
         return 0;
     }
 

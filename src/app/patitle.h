@@ -44,9 +44,9 @@ public:
     bool Init() override;
     // Fades in over 0.5 s.
     bool Enter() override;
-    // Takes no more choices and fades out over 0.5 s.
+    // Takes no more choices and fades out (over kLeaveSeconds).
     bool BeginLeave() override;
-    bool IsLeft() override;
+    static constexpr float kLeaveSeconds = 0.5f;
     int update() override;
     int Render() override;
     long msgproc(const platform::window::Message& message) override;

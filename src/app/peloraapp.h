@@ -282,12 +282,7 @@ private:
     bool m_InFrameTick = false; // a frame tick is being handled
 
     // What the riders read of the application: its clicks and the race-log preference.
-    struct ClicksView : RiderClicks {
-        const FrameInput* input;
-        explicit ClicksView(const FrameInput* i) : input(i) {}
-        bool LeftClicked() const override { return input->m_LeftClick; }
-        bool RightClicked() const override { return input->m_RightClick; }
-    } m_Clicks{&m_Input};
+    FrameClicks m_Clicks{&m_Input};
     struct PrefsView : RiderPrefs {
         const DisplayPrefs* prefs;
         explicit PrefsView(const DisplayPrefs* p) : prefs(p) {}

@@ -1,16 +1,14 @@
 // The course in the application: a render node of the program's scene, its signs following the
 // display preference, and its "Building Track" progress drawn on the program's own frames.
+#include "app/appfolder.h"
 #include "app/pelora.h"
 #include "app/peloraapp.h"
 #include "course/_course.h"
 #include "foundation/globals.h"
 #include "platform/sys/clock.h"
-#include "platform/ui/messagebox.h"
 #include "scene/d3dbase.h"
 #include "scene/scenecontext.h"
-#include "support/media.h"
 #include "support/steppingclock.h"
-#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,30 +20,16 @@
 
 namespace {
 
-struct CourseApp : ::testing::Test {
-    testsupport::TempDir dir;
+struct CourseApp : apptest::AppInFolder {
     platform::sys::FakeClock clock{10000};
     platform::sys::ScopedClock installed{clock};
-    platform::ui::ScriptedMessageBoxes boxes;
-    std::unique_ptr<PeloraApp> app;
 
     void SetUp() override
     {
-        boxes.install();
-        ASSERT_TRUE(testsupport::writeMediaTo(dir.file("Data")));
-        std::string ports = "[ports]\n";
-        for (int n = 1; n <= 20; ++n) {
-            ports += "COM" + std::to_string(n) + "=" + dir.file("no-port") + "\n";
-        }
-        dir.write("dynavor.ini", ports);
-        setProgramFolders();
-        std::string window = "window";
-        char* argv[] = {window.data(), nullptr};
-        app = std::make_unique<PeloraApp>(argv);
-        platform::ui::setMessageBoxService(&boxes);
+        ASSERT_NO_FATAL_FAILURE(AppInFolder::SetUp());
+        start();
         g_metricUnits = true;
     }
-    void TearDown() override { app.reset(); }
 
     _Course& course() { return *app->Services().course.course; }
 

@@ -4,6 +4,7 @@
 // with the answer the input asks for. The program runs on the real clock here, as it does for the
 // user: the playback's times are the program's timer.
 
+#include "app/appfolder.h"
 #include "app/dialogs/dialognames.h"
 #include "app/dialogs/dialogrider.h"
 #include "app/dialogs/dlgdisplayoptions.h"
@@ -17,15 +18,12 @@
 #include "foundation/modaldialog.h"
 #include "foundation/statusdlg.h"
 #include "platform/ini/profile.h"
-#include "platform/sys/clock.h"
 #include "platform/ui/colourpicker.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/filechooser.h"
 #include "platform/ui/imgui/imguihost.h"
 #include "platform/ui/messagebox.h"
 #include "ride/bike.h"
-#include "support/media.h"
-#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -40,32 +38,16 @@ namespace {
 
 constexpr uint32_t kTones[6] = {0x00C0D0F0, 0x00A0B0E0, 0x008090C0, 0x006070A0, 0x00405080, 0x00203040};
 
-struct DialogEntryTest : ::testing::Test {
-    testsupport::TempDir dir;
-    ui::ScriptedMessageBoxes boxes;
-    std::unique_ptr<PeloraApp> app;
-
+struct DialogEntryTest : apptest::AppInFolder {
     void SetUp() override
     {
-        boxes.install();
-        ASSERT_TRUE(testsupport::writeMediaTo(dir.file("Data")));
-        std::string ports = "[ports]\n";
-        for (int n = 1; n <= 20; ++n) {
-            ports += "COM" + std::to_string(n) + "=" + dir.file("no-port") + "\n";
-        }
-        dir.write("dynavor.ini", ports);
+        ASSERT_NO_FATAL_FAILURE(AppInFolder::SetUp());
         dir.write("Courses/alps.3dc", "x");
-        setProgramFolders();
-        g_startTime = platform::sys::nowMs();
-        std::string window = "window";
-        char* argv[] = {window.data(), nullptr};
-        app = std::make_unique<PeloraApp>(argv);
-        ui::setMessageBoxService(&boxes);
+        start();
         // No ergometer here: the trainers are held, as while the Options dialog is open.
         app->Trainers().HoldTrainers(true);
         app->Scheduler().start();
     }
-    void TearDown() override { app.reset(); }
 
     int width() { return app->GetDevice()->width(); }
     int height() { return app->GetDevice()->height(); }

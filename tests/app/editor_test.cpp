@@ -28,6 +28,7 @@
 #include "course/perffiles.h"
 #include "scene/hqfont.h"
 #include "scene/scenecontext.h"
+#include "scene/solidbackdrop.h"
 #include "support/media.h"
 #include "support/tempdir.h"
 
@@ -652,6 +653,23 @@ TEST_F(EditorTest, OptionsWaitForTheSearchForTheErgometer)
     EXPECT_EQ(g_autodetectEvent, nullptr);
     EXPECT_TRUE(toolbar().enabled(Id::IDC_OPTIONS));
     EXPECT_TRUE(editor->OptionsEnabled());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Leaving
+
+TEST_F(EditorTest, LeavesWithATenthOfASecondFade)
+{
+    start();
+    SolidBackdrop& fader = app->Services().screen.Fader();
+    fader.SetLevel(1.0f);
+    EXPECT_TRUE(editor->BeginLeave());
+    EXPECT_FLOAT_EQ(fader.GetTarget(), 0.0f);
+    EXPECT_FLOAT_EQ(fader.GetRate(), 10.0f);
+    fader.FrameMove(90);
+    EXPECT_FALSE(editor->IsLeft());
+    fader.FrameMove(10);
+    EXPECT_TRUE(editor->IsLeft());
 }
 
 // ---------------------------------------------------------------------------------------------

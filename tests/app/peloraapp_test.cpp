@@ -1,6 +1,7 @@
 // The application object, its frame loop, states and rendering context, driven headless (SDL's
 // offscreen driver, Mesa) on a fake clock, in a start folder with the generated media.
 
+#include "app/appfolder.h"
 #include "app/autodetect.h"
 #include "app/pamovie.h"
 #include "app/pelora.h"
@@ -28,8 +29,6 @@
 #include "scene/d3dbase.h"
 #include "scene/solidbackdrop.h"
 #include "support/casename.h"
-#include "support/media.h"
-#include "support/tempdir.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +43,6 @@
 
 using platform::window::Message;
 using platform::window::MessageType;
-using testsupport::TempDir;
 namespace vk = platform::window::vk;
 namespace ui = platform::ui;
 
@@ -137,39 +135,15 @@ struct CountingNode : D3DBase {
     }
 };
 
-struct AppTest : ::testing::Test {
-    TempDir dir;
+struct AppTest : apptest::AppInFolder {
     platform::sys::FakeClock clock{10000};
     platform::sys::ScopedClock installed{clock};
-    ui::ScriptedMessageBoxes boxes;
-    std::unique_ptr<PeloraApp> app;
     Journal journal;
 
-    void SetUp() override
-    {
-        boxes.install();
-        ASSERT_TRUE(testsupport::writeMediaTo(dir.file("Data")));
-        // The machine's own serial ports stay out of the tests: every COM port leads nowhere.
-        std::string ports = "[ports]\n";
-        for (int n = 1; n <= 20; ++n) {
-            ports += "COM" + std::to_string(n) + "=" + dir.file("no-port") + "\n";
-        }
-        dir.write("dynavor.ini", ports);
-        setProgramFolders();
-        g_startTime = platform::sys::nowMs();
-    }
-    void TearDown() override { app.reset(); }
-
+    // The application made and its ticks running.
     void start(std::vector<std::string> words = {"window"})
     {
-        std::vector<char*> argv;
-        for (std::string& w : words) {
-            argv.push_back(w.data());
-        }
-        argv.push_back(nullptr);
-        app = std::make_unique<PeloraApp>(argv.data());
-        // The running program's boxes are scripted too.
-        ui::setMessageBoxService(&boxes);
+        AppInFolder::start(std::move(words));
         app->Scheduler().start();
     }
 

@@ -427,6 +427,19 @@ TEST_F(RideRace, TheSecondTrainerRidesWithTheSecondRidersDragFactor)
     EXPECT_NE(dir.read("pac.ini").find("rider 2 watts factor=0.800000\n"), std::string::npos);
 }
 
+TEST_F(RideRace, LeavesWithAHalfSecondFade)
+{
+    enter();
+    app.fader->SetLevel(1.0f);
+    EXPECT_TRUE(ride->BeginLeave());
+    EXPECT_FLOAT_EQ(app.fader->GetTarget(), 0.0f);
+    EXPECT_FLOAT_EQ(app.fader->GetRate(), 2.0f);
+    app.fader->FrameMove(499);
+    EXPECT_FALSE(ride->IsLeft());
+    app.fader->FrameMove(1);
+    EXPECT_TRUE(ride->IsLeft());
+}
+
 // A ride that cannot start tells why and goes back to the course editor; the program runs on.
 TEST_F(RideRace, ARideThatCannotStartGoesBackToTheEditor)
 {
