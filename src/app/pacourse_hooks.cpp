@@ -185,7 +185,7 @@ bool PACourse::HandleKeys()
         m_RideToggle = !m_RideToggle;
         break;
     case vk::F1 + 5: // F6
-        g_drafting = !g_drafting;
+        m_Options.drafting = !m_Options.drafting;
         m_DraftMsgUntil = now + kMessageMs;
         break;
     case vk::Up:
@@ -446,7 +446,7 @@ void PACourse::KeyDown(int id, int code)
         break;
     case 1:
         if (shift) {
-            g_drafting = !g_drafting;
+            m_Options.drafting = !m_Options.drafting;
             m_DraftMsgUntil = m_App.clock.m_FrameTime + kMessageMs;
         } else if (m_RaceState == RACE_WAITING) {
             StartCountdown();
@@ -470,7 +470,7 @@ void PACourse::KeyDown(int id, int code)
     case 6: {
         const bool up = code == 3;
         appLog("key down: %d, %d\n", id, code);
-        if (m_RaceState == RACE_WAITING && g_dragFactorMode) {
+        if (m_RaceState == RACE_WAITING && m_Options.dragFactorMode) {
             if (shift) {
                 StepDragFactor(id, up);
             } else {
