@@ -410,6 +410,21 @@ TEST_F(RideRace, OutOfRangeWattsFactorsAreTakenAsOneAndWrittenBack)
     }
 }
 
+// The drafting switch (F6) and the "drafting" option are one value: what the key leaves is written
+// back to pac.ini, and the next ride starts with it.
+TEST_F(RideRace, TheDraftingSwitchIsTheOptionTheNextRideStartsWith)
+{
+    dir.write("pac.ini", "[options]\ndrafting=true\n");
+    PACourse& r = enter();
+    ASSERT_TRUE(r.Options().drafting);
+    app.PressKey(platform::window::vk::F1 + 5);
+    app.Tick(r);
+    EXPECT_FALSE(r.Options().drafting);
+    ride.reset();
+    EXPECT_NE(dir.read("pac.ini").find("drafting=false\n"), std::string::npos) << dir.read("pac.ini");
+    EXPECT_FALSE(enter().Options().drafting) << "the next ride reads it back";
+}
+
 TEST_F(RideRace, TheSecondTrainerRidesWithTheSecondRidersDragFactor)
 {
     platform::serial::PseudoTerminal line;
