@@ -1,12 +1,14 @@
 // The ride screen drawn headless (an offscreen device of 640 x 480, so screen units are pixels)
 // with the generated media: what a rider sees, read back by meaning: the 3D view under the sky,
-// the race clock, the data bar, the profile strip with its markers, "Race Over" and "PAUSED",
-// and the data bar laid out with the real font.
+// the race clock, the data bar, the profile strip with its markers, "Race Over" and "PAUSED", the
+// Torqline bars at the stroke analyser's scale, and the data bar laid out with the real font.
 
 #include "app/pacourse.h"
 #include "app/ridetest.h"
 #include "course/scenerystate.h"
 #include "platform/ui/messagebox.h"
+#include "ride/decoder.h"
+#include "ride/strokeanalyzer.h"
 #include "scene/profile.h"
 #include "support/fakeapp.h"
 #include "support/media.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -270,4 +273,43 @@ TEST_F(RideScreen, AllTwentyFieldsFitAcrossTheScreenWithTheRealFont)
     ride->LayoutDataBar();
     EXPECT_EQ(ride->Bar().points, 15);
     EXPECT_FLOAT_EQ(ride->Bar().centre[ridebar::DIST] - ride->Bar().width[ridebar::DIST] / 2.0f, 5.0f);
+}
+
+// The trainer outlives the ride: the Torqline bars of the next ride keep the scale its stroke
+// analyser reached in the ride before, not the first scale of 10.
+TEST_F(RideScreen, TheTorqlineBarsKeepTheScaleTheTrainerReachedInTheRideBefore)
+{
+    StrokeAnalyzer* stroke = first.dec().GetStroke();
+    ASSERT_NE(stroke, nullptr);
+    std::fill(std::begin(stroke->m_Segments), std::end(stroke->m_Segments), 15.0f);
+    // The pixels of the pure green bars (every 12th) in slot 1's panel beside the view.
+    auto greenBars = [&] {
+        app.PressKey('S');
+        app.Run(*ride, 1000); // and the fade-in done
+        app.Frame(*ride);
+        const ScreenRect& panel = slot(0).m_PanelRect;
+        return count(panel.x0, panel.y0, panel.x1, panel.y1, [](uint32_t c) {
+            const Rgb p = rgb(c);
+            return p.g > 150 && p.r < 40 && p.b < 40;
+        });
+    };
+    // Scale 10: 15 / 10 fills the bars to the top.
+    enter();
+    const int full = greenBars();
+    ride.reset();
+    // The analyser's scale goes up to 30 while the next ride runs: 15 / 30 fills half.
+    enter();
+    stroke->m_Scale = 30.0;
+    stroke->m_ScaleChanged = true;
+    app.Tick(*ride);
+    stroke->m_ScaleChanged = false;
+    const int half = greenBars();
+    ride.reset();
+    // And the ride after that starts at 30.
+    enter();
+    const int next = greenBars();
+    EXPECT_GT(full, 100);
+    EXPECT_LT(half, full * 0.65) << full;
+    EXPECT_GT(half, full * 0.35) << full;
+    EXPECT_NEAR(next, half, half * 0.05) << "the scale the trainer reached, not the first one";
 }
