@@ -206,7 +206,7 @@ public:
     float DimLevel() const { return m_DimLevel; }
     // A question box or dialog of the ride is open: the ticks and renders return at once.
     bool Busy() const { return m_Busy; }
-    // The end-of-race saving has run; a named copy was saved at a reset.
+    // The saving has run for this race (at its end or at a reset); a named copy was saved at a reset.
     bool SaveDone() const { return m_SaveDone; }
     bool NamedCopyDone() const { return m_NamedCopyDone; }
     // The switches and messages of the keys.
