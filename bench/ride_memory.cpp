@@ -95,17 +95,19 @@ void BM_TwoHourRideMemory(benchmark::State& state)
         }
         app.Frame(*ride);
         ride->StartCountdown();
-        for (int n = 0; n < 200 && ride->m_RaceState != RACE_RUNNING; ++n) {
+        for (int n = 0; n < 200 && ride->View().state != RACE_RUNNING; ++n) {
             app.Tick(*ride);
             app.Frame(*ride);
         }
-        if (ride->m_RaceState != RACE_RUNNING) {
+        if (ride->View().state != RACE_RUNNING) {
             state.SkipWithError("the race did not start");
             return;
         }
         auto samples = [&] {
             double count = 0;
-            for (RiderSlot& slot : ride->m_Slots) {
+            const RaceView race = ride->View();
+            for (int i = 0; i < 2; ++i) {
+                const RiderSlot& slot = race.slots[i];
                 std::vector<PerfPoint> points;
                 if (slot.m_Rider && slot.m_Rider->ExportPerfPoints(points)) {
                     count += double(points.size());
@@ -135,7 +137,7 @@ void BM_TwoHourRideMemory(benchmark::State& state)
             end = measureHeap();
             samplesEnd = samples();
         }
-        if (ride->m_RaceState != RACE_RUNNING) {
+        if (ride->View().state != RACE_RUNNING) {
             state.SkipWithError("the race ended before two hours");
         }
         const double recorded = (samplesEnd - samplesStart) * kSampleBytes;
@@ -149,7 +151,7 @@ void BM_TwoHourRideMemory(benchmark::State& state)
         state.counters["recorded_2h_MB"] = recorded / kMB;
         state.counters["mapped_growth_per_recorded"] = recorded > 0 ? (end.mapped - start.mapped) / recorded : 0;
         state.counters["in_use_growth_per_recorded"] = recorded > 0 ? (end.inUse - start.inUse) / recorded : 0;
-        state.counters["metres_ridden"] = ride->m_Slots[0].m_Distance;
+        state.counters["metres_ridden"] = ride->View().slots[0].m_Distance;
         ride.reset();
     }
     std::error_code ec;

@@ -84,12 +84,13 @@ struct RideBench {
             return;
         }
         if (split) {
-            ride->m_Place.m_ViewMode = 1;
-            ride->m_Place.SetViewports(ride->m_Slots, false);
+            // F splits the screen between the rider and the pacer.
+            app->PressKey('F');
+            app->Tick(*ride);
         }
         app->Frame(*ride);
         ride->StartCountdown();
-        for (int n = 0; n < 200 && ride->m_RaceState != RACE_RUNNING; ++n) {
+        for (int n = 0; n < 200 && ride->View().state != RACE_RUNNING; ++n) {
             app->Tick(*ride);
             app->Frame(*ride);
         }
@@ -118,9 +119,9 @@ void BM_RideStateFrame(benchmark::State& state)
         app.Frame(ride);
         benchmark::DoNotOptimize(app.device->readPixel(320, 240));
     }
-    state.counters["metres_ridden"] = ride.m_Slots[0].m_Distance;
-    state.counters["views"] = double(int(ride.m_Slots[0].m_Show3D) + int(ride.m_Slots[1].m_Show3D));
-    state.counters["bar_points"] = double(ride.m_Bar.points);
+    state.counters["metres_ridden"] = ride.View().slots[0].m_Distance;
+    state.counters["views"] = double(int(ride.View().slots[0].m_Show3D) + int(ride.View().slots[1].m_Show3D));
+    state.counters["bar_points"] = double(ride.Bar().points);
 }
 BENCHMARK(BM_RideStateFrame)->Arg(0)->Arg(1)->Iterations(2000)->Unit(benchmark::kMillisecond);
 

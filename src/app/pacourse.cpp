@@ -41,10 +41,6 @@
 
 namespace sys = platform::sys;
 
-bool g_drafting = true;
-bool g_dragFactorMode = false;
-float g_torqlineScale = 0.1f;
-
 namespace {
 
 constexpr const char* kSection = "options";
@@ -67,6 +63,12 @@ bool plainName(const char* name)
         return false;
     }
     return std::strpbrk(name, "/\\") == nullptr;
+}
+
+StrokeAnalyzer* strokeOf(KadrixBase* rider)
+{
+    Decoder* decoder = rider ? rider->GetDecoder() : nullptr;
+    return decoder ? decoder->GetStroke() : nullptr;
 }
 
 Physics* physicsOf(KadrixBase* rider)
@@ -211,13 +213,12 @@ void PACourse::ReadOptions()
     o.dz = ini.GetFloat(kSection, "dz", "40", true);
     o.lookAtY = ini.GetFloat(kSection, "look at y", "0", true);
     o.drafting = ini.GetBool(kSection, "drafting", "true", true);
-    g_drafting = o.drafting;
     o.saveDialog = ini.GetBool(kSection, "save dialog", "true", true);
     o.report = ReportOptions::Read(ini);
     m_DebugPage = o.debugType;
 
     Ini dragIni("df.ini");
-    g_dragFactorMode = dragIni.GetBool(kSection, "drag factor", "false", true);
+    o.dragFactorMode = dragIni.GetBool(kSection, "drag factor", "false", true);
 }
 
 void PACourse::WriteOptions()
@@ -228,7 +229,7 @@ void PACourse::WriteOptions()
     Ini& ini = *m_Ini;
     ini.SetBool(kSection, "hide timer", m_Options.hideTimer);
     ini.SetBool(kSection, "show demo mode", m_Options.showDemoMode);
-    ini.SetBool(kSection, "drafting", g_drafting);
+    ini.SetBool(kSection, "drafting", m_Options.drafting);
     ini.SetBool(kSection, "first person", m_Place.m_FirstPerson);
     ini.SetInt(kSection, "debug type", m_DebugPage);
     const char* factorKeys[2] = {"rider 1 watts factor", "rider 2 watts factor"};
@@ -369,6 +370,32 @@ int PACourse::RaceTime(bool anyState) const
     return int(now - m_RaceStart);
 }
 
+RaceView PACourse::View() const
+{
+    RaceView v;
+    v.state = m_RaceState;
+    v.raceTime = RaceTime(false);
+    v.raceStart = m_RaceStart;
+    v.finishTime = m_FinishTime;
+    v.pausedTime = m_PausedTime;
+    v.raceLength = m_RaceLength;
+    v.lapLength = m_LapLength;
+    v.laps = m_Laps;
+    v.slots = m_Slots;
+    v.leader = m_Leader;
+    v.follower = m_Follower;
+    v.winner = m_Winner;
+    v.lead = m_Lead;
+    v.finishMargin = m_FinishMargin;
+    v.activeCount = m_ActiveCount;
+    v.realCount = m_RealCount;
+    v.finishedCount = m_FinishedCount;
+    v.figureCount = m_FigureCount;
+    v.startFromOn = m_StartFromOn;
+    v.racingPerformance = m_RacingPerformance;
+    return v;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The state's slots
 
@@ -410,6 +437,11 @@ bool PACourse::Enter()
     }
     if (Physics* physics = physicsOf(trainer0)) {
         physics->SetDragFactor(prefs.riders[0].m_DragFactor);
+    }
+    // The trainer outlives the ride: its Torqline panels go on at the scale its stroke analyser
+    // has reached, not at the first one.
+    if (const StrokeAnalyzer* stroke = strokeOf(trainer0); stroke && stroke->m_Scale != 0.0) {
+        m_TorqlineScale = float(1.0 / stroke->m_Scale);
     }
     if (!SetupOpponent()) {
         return FailEnter("Rider 2 cannot ride: the opponent could not be set up.");
@@ -643,7 +675,7 @@ void PACourse::UpdateSlot(int index, uint32_t t)
         ++m_FinishedCount;
     }
 
-    RidePlacement::Tick tick{m_RaceState, m_App.clock.m_FrameMs, m_WindOn, m_CrsGradeMode, g_drafting};
+    RidePlacement::Tick tick{m_RaceState, m_App.clock.m_FrameMs, m_WindOn, m_CrsGradeMode, m_Options.drafting};
     m_Place.PlaceRider(slot, index, tick);
 }
 
@@ -700,7 +732,7 @@ int PACourse::update()
     }
 
     ChooseLeader();
-    RidePlacement::Tick tick{m_RaceState, m_App.clock.m_FrameMs, m_WindOn, m_CrsGradeMode, g_drafting};
+    RidePlacement::Tick tick{m_RaceState, m_App.clock.m_FrameMs, m_WindOn, m_CrsGradeMode, m_Options.drafting};
     m_Place.UpdateLanesAndDraft(m_Slots, *m_Leader, *m_Follower, tick);
 
     if (m_RaceState == RACE_RUNNING && m_FigureCount > 0 && m_FinishedCount >= m_FigureCount) {
@@ -732,12 +764,9 @@ int PACourse::update()
 
     m_Place.UpdateCameras(m_Slots, *m_Leader, *m_Follower, m_ActiveCount);
 
-    if (KadrixBase* rider = m_Slots[0].m_Rider) {
-        Decoder* decoder = rider->GetDecoder();
-        StrokeAnalyzer* stroke = decoder ? decoder->GetStroke() : nullptr;
-        if (stroke && stroke->m_ScaleChanged && stroke->m_Scale != 0.0) {
-            g_torqlineScale = float(1.0 / stroke->m_Scale);
-        }
+    if (const StrokeAnalyzer* stroke = strokeOf(m_Slots[0].m_Rider);
+        stroke && stroke->m_ScaleChanged && stroke->m_Scale != 0.0) {
+        m_TorqlineScale = float(1.0 / stroke->m_Scale);
     }
 
     D3DBase::FrameMoveAll(m_App.scene, m_App.clock.m_FrameMs, m_Id);

@@ -24,7 +24,9 @@
 // (pacourse_save.cpp).
 //
 // Options come from "pac.ini" section "options" (and "df.ini" for the drag-factor mode); the ride
-// writes its log to "pac.log". GUI thread only.
+// writes its log to "pac.log". Its state is its own: the screen's neighbours and the tests read
+// the race through View() (a RaceView) and a few const accessors, and change it only through the
+// operations above, the keys, the keypads and the script. GUI thread only.
 
 #include "app/appstate.h"
 #include "app/racescript.h"
@@ -42,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class Formula;
 struct KeypadEvent;
@@ -60,12 +63,6 @@ class Sprite;
 class Tex;
 class _Course;
 
-// The drafting switch (F6) and the drag-factor mode ("df.ini"), shared by the ride's parts.
-extern bool g_drafting;
-extern bool g_dragFactorMode;
-// The display scale of the Torqline panels: 1 / the stroke analyser's bar scale.
-extern float g_torqlineScale;
-
 // The options of "pac.ini" section "options".
 struct RideOptions {
     bool firstPerson = false;
@@ -80,13 +77,34 @@ struct RideOptions {
     float camx = 0.0f, camy = 0.0f, camz = 0.0f;
     float dz = 40.0f;
     float lookAtY = 0.0f;
+    // Drafting on: the live switch (F6, shift + keypad 1) as well as the option read and written back.
     bool drafting = true;
     bool saveDialog = true;
+    // The drag-factor mode ("df.ini" section "options", "drag factor"): the keypad steps the drag
+    // factor while waiting and the data bar shows it.
+    bool dragFactorMode = false;
     ReportOptions report; // "print report dialog", "report title", the logos, ...
 };
 
 // A watts factor outside 0.5 .. 1.2 is taken as 1.0.
 float heldWattsFactor(float factor);
+
+// The race as the screen's neighbours and the tests read it: a copy of the race facts of one
+// moment. The rider pointers point into the ride's two slots and stay valid while the ride lives.
+struct RaceView {
+    RaceState state = RACE_WAITING;
+    int raceTime = 0; // RaceTime(false)
+    uint32_t raceStart = 0, finishTime = 0, pausedTime = 0;
+    float raceLength = 0.0f, lapLength = 0.0f;
+    int laps = 1;
+    const RiderSlot* slots = nullptr; // the two slots
+    const RiderSlot* leader = nullptr;
+    const RiderSlot* follower = nullptr;
+    const RiderSlot* winner = nullptr; // the leader when the first rider finished; null before
+    float lead = 0.0f, finishMargin = -1.0f;
+    int activeCount = 0, realCount = 0, finishedCount = 0, figureCount = 0;
+    bool startFromOn = false, racingPerformance = false;
+};
 
 class PACourse : public AppState {
 public:
@@ -128,15 +146,9 @@ public:
     // reports itself invalid (the slot stays empty) or the index is out of range.
     bool SetupRider(int index, KadrixBase* rider, RiderData* profile);
     void ClearRiderSlot(int index);
-    // Every slot in use at the start distance (the course's "Start from" while it is switched on).
-    void PlaceRidersAtStart();
-    int ActiveRiderCount() const;
     // Race time in ms: 0 before the start, frozen while paused, the finish time once over (any
     // state: the time since the start).
     int RaceTime(bool anyState) const;
-    // The figure sheet a rider shows: the profile's own image when it names a sheet of Data, a
-    // blue jersey for simulated riders, else by gender.
-    static std::string FigureSheet(KadrixBase* rider, const RiderData* profile);
 
     // ---- Race operations (the keys, the keypad and the script call them).
     // RACE_WAITING: the countdown starts.
@@ -153,11 +165,6 @@ public:
     // course (or the last performance) as the current file. True.
     bool ResetOrLeave();
 
-    // ---- The countdown billboard.
-    void SetCountdownImage(CountdownImage image);
-    // Moves the billboard on by the frame's time; true once it has flown past the camera.
-    bool CountdownStepDone();
-
     // ---- The ride screen (pacourse_render.cpp).
     // Picks the data bar's font and places its fields, the 3D area above it and the viewports.
     bool LayoutDataBar();
@@ -166,6 +173,70 @@ public:
     float DrawTimer(float x, float y, int ms, uint32_t colour, int lap, bool leftAligned);
     // One rider's row values as the bar shows them.
     ridebar::RowValues BarValues(int slot) const;
+
+    // "Change Names": the riders' names as the user types them.
+    void ChangeNames();
+
+    // ---- Saving and the report (pacourse_save.cpp).
+    // "Save Report?" on rider 1's source (with "print report dialog" on); yes writes the reports.
+    void AskReport();
+    // The local calendar time that names the copies and the reports comes from this clock when one
+    // is set (tests fix it), else from the system's.
+    void SetNameClock(std::function<std::tm()> clock) { m_LocalNow = std::move(clock); }
+
+    // ---- What the ride's neighbours and the tests read.
+    // The race of this moment.
+    RaceView View() const;
+    const RidePlacement& Placement() const { return m_Place; }
+    const RideOptions& Options() const { return m_Options; }
+    const ridebar::Layout& Bar() const { return m_Bar; }
+    // The data bar's top edge (the 3D view ends there or at the profile strip) and its font.
+    float BarTop() const { return m_BarTop; }
+    const HQFont* BarFont() const { return m_BarFont.get(); }
+    const Sprite& Countdown() const { return *m_Countdown; }
+    const Profile* ProfileStrip() const { return m_Profile.get(); }
+    // The fader level a resume returns to: 1, or 0.8 once the race-over display dimmed the screen.
+    float DimLevel() const { return m_DimLevel; }
+    // A question box or dialog of the ride is open: the ticks and renders return at once.
+    bool Busy() const { return m_Busy; }
+    // The saving has run for this race (at its end or at a reset); a named copy was saved at a reset.
+    bool SaveDone() const { return m_SaveDone; }
+    bool NamedCopyDone() const { return m_NamedCopyDone; }
+    // The switches and messages of the keys.
+    bool DemoActive() const { return m_DemoActive; }
+    bool WindOn() const { return m_WindOn; }
+    int DebugPage() const { return m_DebugPage; }
+    uint32_t DraftMsgUntil() const { return m_DraftMsgUntil; }
+    uint32_t WindMsgUntil() const { return m_WindMsgUntil; }
+    // The keypads: key 4 held on rider id's keypad, the previous keypad call's code, and the
+    // pacer power's repeat (+1 up, -1 down, 0 none) with its interval.
+    bool ShiftHeld(int riderId) const { return riderId >= 0 && riderId < 2 && m_ShiftHeld[riderId]; }
+    int LastKeypadCode() const { return m_LastKeypadCode; }
+    int RepeatDir() const { return m_RepeatDir; }
+    uint32_t RepeatInterval() const { return m_RepeatInterval; }
+    // The race script's events still to play and their counts; the frame time of the last
+    // scripted reset (0: none this race).
+    const RaceScript& Script() const { return m_Script; }
+    int SecondsLeft() const { return m_SecondsLeft; }
+    int MetresLeft() const { return m_MetresLeft; }
+    uint32_t ScriptResetTime() const { return m_ScriptResetTime; }
+    // The opponents the ride made: the pacer and the demo rider.
+    KadPacer* Pacer() const { return m_Pacer.get(); }
+    KadDemo* Demo() const { return m_Demo.get(); }
+
+private:
+    // Every slot in use at the start distance (the course's "Start from" while it is switched on).
+    void PlaceRidersAtStart();
+    int ActiveRiderCount() const;
+    // The figure sheet a rider shows: the profile's own image when it names a sheet of Data, a
+    // blue jersey for simulated riders, else by gender.
+    static std::string FigureSheet(KadrixBase* rider, const RiderData* profile);
+
+    // ---- The countdown billboard.
+    void SetCountdownImage(CountdownImage image);
+    // Moves the billboard on by the frame's time; true once it has flown past the camera.
+    bool CountdownStepDone();
+
     // The Torqline panels of a slot in a rectangle: the title and the figures below the plot
     // (returns the panel font's size, with the plot's top and bottom), the bars of the 72
     // segments, or the polar plot of the pedal stroke.
@@ -174,24 +245,80 @@ public:
     void DrawTorqlineBars(int slot, float x0, float y0, float x1, float y1, float alpha);
     void DrawTorqlinePolar(int slot, float x0, float y0, float x1, float y1, float alpha, uint32_t curveColour);
 
-    // "Change Names": the riders' names as the user types them.
-    void ChangeNames();
+    // ---- The commands of a tick (pacourse_hooks.cpp).
+    // The keypads' events, the script's event and the keyboard's key of this tick, in that order,
+    // each applied as it is taken; false after a reset or a leave request (the tick stops there,
+    // and what came after it is not applied).
+    bool HandleKeys();
+    // One keypad event of rider id 0 or 1 (nothing when its slot holds no rider).
+    bool ApplyKeypad(const KeypadEvent& event);
+    bool Apply(const RideCommand& command);
+    // The trainer's keypad is read by this ride as rider id's; taken away again (rider id -1).
+    void BindKeypad(int id, KadrixBase* trainer);
+    void ReleaseKeypads();
+    // A packet without a new key: the bike's hold shift (not while shift is held) and the pacer
+    // power's repeat.
+    void KeypadPacket(int riderId);
+    // Key 3 (up) or 6 let go: the repeat ends and a gear key the bike holds is let go.
+    void ReleaseGear(int riderId, bool up);
+    // The pacer power's key repeat: true once the interval since the last step has passed; the
+    // next interval is 0.6 of it (rounded half up), at least 30 ms.
+    bool KeyRepeatReady();
+    // The script's key of this tick (0 for none).
+    int RunScript();
+    // The views of slot 0 in turn (S, F2, F4 and the script's "f2"); the views of one rider's
+    // keypad, up (key 2) and down (key 5).
+    void CycleView();
+    void ViewUp(int riderId);
+    void ViewDown(int riderId);
+    // The demo rider into slot 0 in place of the trainer, or the trainer back.
+    void ToggleDemo();
 
-    // ---- Saving and the report (pacourse_save.cpp).
     // The race-end and reset saving; true when the user cancelled (the reset does not happen).
     bool SavePerformance();
     // The saving of an unfinished race when the state is replaced.
     void SaveOnLeave();
-    // "Save Report?" on rider 1's source (with "print report dialog" on); yes writes the reports.
-    void AskReport();
     // One HTML report per real-trainer rider (with "print report dialog" on).
     void PrintReport();
-    // The local calendar time that names the copies and the reports: m_LocalNow when set (tests
-    // fix it), else the system's.
+    // The local calendar time that names the copies and the reports.
     std::tm NameTime() const;
-    std::function<std::tm()> m_LocalNow;
 
-    // ---- State (the ride's parts and the tests read it).
+    // Rider id's drag factor one hundredth up or down (0.43 .. 1.20), or its gear.
+    void StepDragFactor(int riderId, bool up);
+    void StepGear(int riderId, bool up);
+    // The pacer's power of slot 1 one step up or down; nothing when slot 1 holds no rider.
+    void AdjustOpponent(bool up);
+    // The opponent is a second trainer.
+    bool TwoTrainers();
+    void SetViewports();
+
+    // Enter's failure: the box (unless one has told already), then away to the editor (or the
+    // empty state while the program has none).
+    bool FailEnter(const char* text, bool showBox = true);
+    void ReadOptions();
+    void WriteOptions();
+    // The opponent of the preferences into slot 1.
+    bool SetupOpponent();
+    void EnterRunning();
+    void UpdatePaused();
+    // Leader and follower: with two riders the one further along leads; level riders and a lone
+    // rider give slot 0 for both.
+    void ChooseLeader();
+    // Step 5 of the tick for one slot.
+    void UpdateSlot(int index, uint32_t raceTime);
+    void PauseSources(bool pause);
+    // The music of the ride (the CD): opened, playing all tracks looped, paused at once.
+    void PrepareMusic();
+    // Render's parts.
+    void RenderScene(Camera& camera, int slotIndex);
+    void DrawTimers(bool& allFinished);
+    void DrawNames();
+    void DrawDataBar();
+    void DrawMarkers();
+    void DrawDebug();
+
+    // ---- State.
+    std::function<std::tm()> m_LocalNow; // the names' clock; empty: the system's
     _Course& m_Course;
     std::unique_ptr<Logger> m_Log;
     std::unique_ptr<Ini> m_Ini; // "pac.ini"
@@ -268,69 +395,8 @@ public:
     float m_BarTop = 480.0f; // the data bar's top edge (the 3D view ends there or at the profile strip)
     float m_DimLevel = 1.0f;
     int m_DebugPage = 0;
-
-private:
-    // ---- The commands of a tick (pacourse_hooks.cpp).
-    // The keypads' events, the script's event and the keyboard's key of this tick, in that order,
-    // each applied as it is taken; false after a reset or a leave request (the tick stops there,
-    // and what came after it is not applied).
-    bool HandleKeys();
-    // One keypad event of rider id 0 or 1 (nothing when its slot holds no rider).
-    bool ApplyKeypad(const KeypadEvent& event);
-    bool Apply(const RideCommand& command);
-    // The trainer's keypad is read by this ride as rider id's; taken away again (rider id -1).
-    void BindKeypad(int id, KadrixBase* trainer);
-    void ReleaseKeypads();
-    // A packet without a new key: the bike's hold shift (not while shift is held) and the pacer
-    // power's repeat.
-    void KeypadPacket(int riderId);
-    // Key 3 (up) or 6 let go: the repeat ends and a gear key the bike holds is let go.
-    void ReleaseGear(int riderId, bool up);
-    // The pacer power's key repeat: true once the interval since the last step has passed; the
-    // next interval is 0.6 of it (rounded half up), at least 30 ms.
-    bool KeyRepeatReady();
-    // The script's key of this tick (0 for none).
-    int RunScript();
-    // The views of slot 0 in turn (S, F2, F4 and the script's "f2"); the views of one rider's
-    // keypad, up (key 2) and down (key 5).
-    void CycleView();
-    void ViewUp(int riderId);
-    void ViewDown(int riderId);
-    // The demo rider into slot 0 in place of the trainer, or the trainer back.
-    void ToggleDemo();
-    // Rider id's drag factor one hundredth up or down (0.43 .. 1.20), or its gear.
-    void StepDragFactor(int riderId, bool up);
-    void StepGear(int riderId, bool up);
-    // The pacer's power of slot 1 one step up or down; nothing when slot 1 holds no rider.
-    void AdjustOpponent(bool up);
-    // The opponent is a second trainer.
-    bool TwoTrainers();
-    void SetViewports();
-
-    // Enter's failure: the box (unless one has told already), then away to the editor (or the
-    // empty state while the program has none).
-    bool FailEnter(const char* text, bool showBox = true);
-    void ReadOptions();
-    void WriteOptions();
-    // The opponent of the preferences into slot 1.
-    bool SetupOpponent();
-    void EnterRunning();
-    void UpdatePaused();
-    // Leader and follower: with two riders the one further along leads; level riders and a lone
-    // rider give slot 0 for both.
-    void ChooseLeader();
-    // Step 5 of the tick for one slot.
-    void UpdateSlot(int index, uint32_t raceTime);
-    void PauseSources(bool pause);
-    // The music of the ride (the CD): opened, playing all tracks looped, paused at once.
-    void PrepareMusic();
-    // Render's parts.
-    void RenderScene(Camera& camera, int slotIndex);
-    void DrawTimers(bool& allFinished);
-    void DrawNames();
-    void DrawDataBar();
-    void DrawMarkers();
-    void DrawDebug();
+    // The display scale of the Torqline panels: 1 / slot 0's stroke analyser's bar scale.
+    float m_TorqlineScale = 0.1f;
 
     // The demo rider reads the application's clicks through this.
     FrameClicks m_Clicks;

@@ -219,7 +219,7 @@ bool PACourse::Apply(const RideCommand& command)
         m_RideToggle = !m_RideToggle;
         break;
     case C::Drafting:
-        g_drafting = !g_drafting;
+        m_Options.drafting = !m_Options.drafting;
         m_DraftMsgUntil = now + kMessageMs;
         break;
     case C::OpponentPower:
@@ -258,7 +258,7 @@ bool PACourse::Apply(const RideCommand& command)
         }
         break;
     case C::ShiftedGear:
-        if (m_RaceState == RACE_WAITING && g_dragFactorMode) {
+        if (m_RaceState == RACE_WAITING && m_Options.dragFactorMode) {
             StepDragFactor(id, command.up);
         } else if (m_RaceState == RACE_WAITING || m_RaceState == RACE_RUNNING) {
             AdjustOpponent(command.up);

@@ -75,15 +75,15 @@ bool PACourse::LayoutDataBar()
     DisplayPrefs& prefs = m_App.prefs.Prefs();
     SceneContext& scene = m_App.scene;
     BarFontMeasure measure(scene, m_BarFont);
-    m_Bar = LayoutFields(measure, ShownFields(prefs), g_metricUnits, g_dragFactorMode, m_Bar.headerRow);
+    m_Bar = LayoutFields(measure, ShownFields(prefs), g_metricUnits, m_Options.dragFactorMode, m_Bar.headerRow);
     int dragPoints = 0;
     m_DragFont.reset();
-    if (g_dragFactorMode) {
+    if (m_Options.dragFactorMode) {
         dragPoints = DragFontSize(m_Bar.loopSize);
         m_DragFont = std::make_unique<HQFont>(scene, "Arial", unsigned(dragPoints), HQFont::kBold | HQFont::kItalic);
         D3DBase::RestorePending(scene);
     }
-    m_BarTop = BarTop(prefs.Bar, m_Bar.headerRow, m_Bar.points, g_dragFactorMode, dragPoints, m_Options.trainingPeaks);
+    m_BarTop = ridebar::BarTop(prefs.Bar, m_Bar.headerRow, m_Bar.points, m_Options.dragFactorMode, dragPoints, m_Options.trainingPeaks);
     const ViewArea area = LayoutView(prefs.Profile, m_BarTop);
     m_Place.m_ViewTop = area.top;
     m_Place.m_ViewBottom = area.bottom;
@@ -201,7 +201,7 @@ int PACourse::Render()
             DrawTorqlinePolar(i, r.x0, r.y0, r.x1, r.y1, slot.m_PanelAlpha, 0xFFFFFFFFu);
         }
     }
-    if (g_dragFactorMode) {
+    if (m_Options.dragFactorMode) {
         const float bottom = m_BarTop;
         const float a = std::trunc(bottom + 3.0f);
         const float b = std::trunc(bottom + (prefs.m_BarFieldCount >= 16 ? 30.0f : 36.0f));
@@ -348,7 +348,7 @@ void PACourse::DrawNames()
         return;
     }
     if (int32_t(m_DraftMsgUntil - now) > 0) {
-        const char* text = g_drafting ? "Drafting On" : "Drafting Off";
+        const char* text = m_Options.drafting ? "Drafting On" : "Drafting Off";
         font->Draw(10.0f, y, kOrange, text);
         font->Measure(text, w, h);
         y += h;
@@ -380,7 +380,7 @@ void PACourse::DrawDataBar()
     };
 
     float y;
-    if (!g_dragFactorMode) {
+    if (!m_Options.dragFactorMode) {
         if (m_Options.trainingPeaks) {
             y = bottom + 13.0f;
             bar->DrawCentered(160.0f, y, colour0, peaks(0));
@@ -520,7 +520,7 @@ void PACourse::DrawTorqlineBars(int index, float x0, float y0, float x1, float y
     const Decoder* d = m_Slots[index].m_Rider ? m_Slots[index].m_Rider->GetDecoder() : nullptr;
     const StrokeAnalyzer* stroke = d ? d->GetStroke() : nullptr;
     for (int k = 0; k < StrokeAnalyzer::kMaxSegments; ++k) {
-        const float v = stroke ? std::clamp(stroke->m_Segments[k] * g_torqlineScale, 0.0f, 1.0f) : 0.0f;
+        const float v = stroke ? std::clamp(stroke->m_Segments[k] * m_TorqlineScale, 0.0f, 1.0f) : 0.0f;
         const float* c = kBarColours[k % 12];
         D3DBase::DrawRect(m_App.scene, x0 + float(k) * pitch, base - height * v, x0 + float(k) * pitch + 0.25f * pitch,
                           bottom, argb(c[0], c[1], c[2], alpha));
@@ -563,7 +563,7 @@ void PACourse::DrawTorqlinePolar(int index, float x0, float y0, float x1, float 
     float points[2 * 73];
     for (int k = 0; k <= 72; ++k) {
         const int segment = k % 72;
-        const float v = stroke ? std::max(stroke->m_Segments[segment] * g_torqlineScale, 0.0f) : 0.0f;
+        const float v = stroke ? std::max(stroke->m_Segments[segment] * m_TorqlineScale, 0.0f) : 0.0f;
         const float a = (90.0f + 5.0f * float(segment)) * kDegrees;
         points[2 * k] = cx + r * v * std::cos(a);
         points[2 * k + 1] = cy - r * v * std::sin(a);

@@ -78,7 +78,7 @@ TEST_F(RideHandlebar, ShiftAndTwoWhileRunningResetsOnceAndDecodesEachPacketOnce)
         }
         app.Tick(r);
     }
-    ASSERT_EQ(r.m_RaceState, RACE_RUNNING);
+    ASSERT_EQ(r.View().state, RACE_RUNNING);
     ASSERT_EQ(packetsDecoded(), packetsSent);
 
     // Shift held, key 2 pressed and let go, shift let go: all on the line before the next tick,
@@ -89,7 +89,7 @@ TEST_F(RideHandlebar, ShiftAndTwoWhileRunningResetsOnceAndDecodesEachPacketOnce)
     }
     app.Tick(r);
 
-    EXPECT_EQ(r.m_RaceState, RACE_WAITING);
+    EXPECT_EQ(r.View().state, RACE_WAITING);
     ASSERT_EQ(questions.shown().size(), 1u);
     EXPECT_EQ(questions.shown()[0].text, "Save Rider 1 Performance?");
     EXPECT_EQ(packetsDecoded(), packetsSent) << "packets decoded again";
@@ -103,7 +103,7 @@ TEST_F(RideHandlebar, ShiftAndTwoWhileRunningResetsOnceAndDecodesEachPacketOnce)
         app.Tick(r);
     }
     EXPECT_EQ(packetsDecoded(), packetsSent);
-    EXPECT_EQ(r.m_RaceState, RACE_WAITING);
+    EXPECT_EQ(r.View().state, RACE_WAITING);
     EXPECT_EQ(questions.shown().size(), 1u);
 }
 

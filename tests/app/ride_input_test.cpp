@@ -77,14 +77,14 @@ TEST_F(RideInput, EachSwitchKeyTogglesItsOwnSwitchOnlyWithBothOfItsKeys)
         std::function<bool()> value;
     };
     const Switch switches[] = {
-        {"first person", {'1', '1'}, [&] { return r.m_Place.m_FirstPerson; }},
-        {"camera log", {'A', vk::Numpad0 + 1}, [&] { return r.m_Place.m_CameraLogOn; }},
+        {"first person", {'1', '1'}, [&] { return r.Placement().m_FirstPerson; }},
+        {"camera log", {'A', vk::Numpad0 + 1}, [&] { return r.Placement().m_CameraLogOn; }},
         {"unthrottled", {'B', vk::Numpad0 + 2}, [&] { return app.switches.m_Unthrottled; }},
-        {"hide timer", {'H', vk::Numpad0 + 8}, [&] { return r.m_Options.hideTimer; }},
-        {"show demo mode", {'J', vk::Multiply}, [&] { return r.m_Options.showDemoMode; }},
-        {"wind", {'W', vk::F1 + 7}, [&] { return r.m_WindOn; }},
+        {"hide timer", {'H', vk::Numpad0 + 8}, [&] { return r.Options().hideTimer; }},
+        {"show demo mode", {'J', vk::Multiply}, [&] { return r.Options().showDemoMode; }},
+        {"wind", {'W', vk::F1 + 7}, [&] { return r.WindOn(); }},
         {"debug overlay", {'Z', vk::F1 + 10}, [&] { return r.m_RideToggle; }},
-        {"drafting", {vk::F1 + 5, vk::F1 + 5}, [&] { return g_drafting; }},
+        {"drafting", {vk::F1 + 5, vk::F1 + 5}, [&] { return r.Options().drafting; }},
     };
     auto snapshot = [&] {
         std::vector<bool> values;
@@ -93,7 +93,7 @@ TEST_F(RideInput, EachSwitchKeyTogglesItsOwnSwitchOnlyWithBothOfItsKeys)
         }
         return values;
     };
-    const float pacerWatts = r.m_Pacer->m_TargetWatts;
+    const float pacerWatts = r.Pacer()->m_TargetWatts;
     for (size_t i = 0; i < std::size(switches); ++i) {
         SCOPED_TRACE(switches[i].name);
         for (int press = 0; press < 2; ++press) {
@@ -103,42 +103,46 @@ TEST_F(RideInput, EachSwitchKeyTogglesItsOwnSwitchOnlyWithBothOfItsKeys)
             EXPECT_EQ(snapshot(), expected) << "press " << press;
         }
     }
-    EXPECT_EQ(r.m_Pacer->m_TargetWatts, pacerWatts) << "no switch touches the pacer's power";
-    EXPECT_EQ(r.m_RaceState, RACE_WAITING);
+    EXPECT_EQ(r.Pacer()->m_TargetWatts, pacerWatts) << "no switch touches the pacer's power";
+    EXPECT_EQ(r.View().state, RACE_WAITING);
 }
 
 TEST_F(RideInput, TheWindAndDraftingKeysShowTheirMessageForFourSeconds)
 {
     PACourse& r = enter();
     key('W');
-    EXPECT_EQ(r.m_WindMsgUntil, app.clock.m_FrameTime + 4000);
-    EXPECT_EQ(r.m_DraftMsgUntil, 0u);
+    EXPECT_EQ(r.WindMsgUntil(), app.clock.m_FrameTime + 4000);
+    EXPECT_EQ(r.DraftMsgUntil(), 0u);
     app.Run(r, 1000);
     key(vk::F1 + 5);
-    EXPECT_EQ(r.m_DraftMsgUntil, app.clock.m_FrameTime + 4000);
+    EXPECT_EQ(r.DraftMsgUntil(), app.clock.m_FrameTime + 4000);
 }
 
 TEST_F(RideInput, TheCameraLogStartsAgainFromItsFirstLine)
 {
     PACourse& r = enter();
-    r.m_Place.m_CameraLogLines = 120;
     key('A');
-    EXPECT_TRUE(r.m_Place.m_CameraLogOn);
-    EXPECT_EQ(r.m_Place.m_CameraLogLines, 1) << "on with the count at 0, one line logged by the tick";
+    app.Run(r, 4000);
+    ASSERT_GT(r.Placement().m_CameraLogLines, 100);
     key('A');
-    EXPECT_FALSE(r.m_Place.m_CameraLogOn);
+    ASSERT_FALSE(r.Placement().m_CameraLogOn);
+    key('A');
+    EXPECT_TRUE(r.Placement().m_CameraLogOn);
+    EXPECT_EQ(r.Placement().m_CameraLogLines, 1) << "on with the count at 0, one line logged by the tick";
+    key('A');
+    EXPECT_FALSE(r.Placement().m_CameraLogOn);
 }
 
 TEST_F(RideInput, TheDebugPageStepsThroughTwelveAndBackToNone)
 {
     PACourse& r = enter();
-    r.m_DebugPage = 0;
+    ASSERT_EQ(r.DebugPage(), 0);
     for (int page = 1; page <= 12; ++page) {
         key(page % 2 ? 'I' : vk::Numpad0 + 9);
-        EXPECT_EQ(r.m_DebugPage, page);
+        EXPECT_EQ(r.DebugPage(), page);
     }
     key('I');
-    EXPECT_EQ(r.m_DebugPage, 0);
+    EXPECT_EQ(r.DebugPage(), 0);
 }
 
 TEST_F(RideInput, TheViewKeysCycleSlotOnesViews)
@@ -159,9 +163,9 @@ TEST_F(RideInput, TheViewKeysCycleSlotOnesViews)
         PACourse& r = enter();
         for (size_t i = 0; i < c.steps.size(); ++i) {
             key(keys[i % 3]);
-            EXPECT_EQ(r.m_Place.m_ViewMode, c.steps[i].first) << i;
+            EXPECT_EQ(r.Placement().m_ViewMode, c.steps[i].first) << i;
             EXPECT_EQ(slot(0).m_View, c.steps[i].second) << i;
-            EXPECT_FLOAT_EQ(r.m_Place.m_ViewWidth, c.steps[i].first ? 318.0f : 640.0f) << "the viewports follow";
+            EXPECT_FLOAT_EQ(r.Placement().m_ViewWidth, c.steps[i].first ? 318.0f : 640.0f) << "the viewports follow";
         }
         ride.reset();
     }
@@ -173,14 +177,15 @@ TEST_F(RideInput, WithTwoTrainersTheViewCycleKeepsTheSplitWhileRiderTwoShowsAPan
     app.trainers[1] = &second;
     PACourse& r = enter();
     key('S');
-    EXPECT_EQ(r.m_Place.m_ViewMode, 1);
+    EXPECT_EQ(r.Placement().m_ViewMode, 1);
     EXPECT_EQ(slot(0).m_View, 0);
-    slot(1).m_View = 1;
+    down(1, 2); // rider 2's panel beside the views
+    ASSERT_EQ(slot(1).m_View, 1);
     key('S');
     key('S');
     key('S');
     EXPECT_EQ(slot(0).m_View, 0);
-    EXPECT_EQ(r.m_Place.m_ViewMode, 1) << "rider 2's panel keeps the split";
+    EXPECT_EQ(r.Placement().m_ViewMode, 1) << "rider 2's panel keeps the split";
     EXPECT_FALSE(slot(1).m_Show3D);
 }
 
@@ -190,13 +195,18 @@ TEST_F(RideInput, TheFKeySplitsTheViewOnlyForTwoFigures)
         SCOPED_TRACE(opponent);
         app.prefs.Opponent = opponent;
         PACourse& r = enter();
-        slot(0).m_View = 2;
         key('F');
         const int split = opponent == DisplayPrefs::OPPONENT_PACER ? 1 : 0;
-        EXPECT_EQ(r.m_Place.m_ViewMode, split);
+        EXPECT_EQ(r.Placement().m_ViewMode, split);
         EXPECT_EQ(slot(0).m_View, 0);
         key(vk::Numpad0 + 6);
-        EXPECT_EQ(r.m_Place.m_ViewMode, 0);
+        EXPECT_EQ(r.Placement().m_ViewMode, 0);
+        // From a panel view: back to the 3D views, the split closed.
+        down(0, 5);
+        ASSERT_EQ(slot(0).m_View, 2);
+        key('F');
+        EXPECT_EQ(slot(0).m_View, 0);
+        EXPECT_EQ(r.Placement().m_ViewMode, 0);
         ride.reset();
     }
 }
@@ -208,7 +218,7 @@ TEST_F(RideInput, KeypadViewsUpAndDownFollowTheRiderWhoSplitTheScreen)
     PACourse& r = enter();
     // Rider 2 splits the screen (both 3D views), then steps its own views.
     down(1, 2);
-    EXPECT_EQ(r.m_Place.m_ViewMode, 1);
+    EXPECT_EQ(r.Placement().m_ViewMode, 1);
     EXPECT_EQ(r.m_RideValue, 1);
     EXPECT_EQ(slot(1).m_View, 0);
     down(0, 2);
@@ -216,17 +226,17 @@ TEST_F(RideInput, KeypadViewsUpAndDownFollowTheRiderWhoSplitTheScreen)
     EXPECT_EQ(slot(0).m_View, 2);
     down(0, 2);
     EXPECT_EQ(slot(0).m_View, 0) << "rider 1 only returns to its 3D view";
-    EXPECT_EQ(r.m_Place.m_ViewMode, 1);
+    EXPECT_EQ(r.Placement().m_ViewMode, 1);
     down(0, 5);
     EXPECT_EQ(slot(0).m_View, 2) << "down from the 3D view wraps for the other rider";
-    EXPECT_EQ(r.m_Place.m_ViewMode, 1);
+    EXPECT_EQ(r.Placement().m_ViewMode, 1);
     down(1, 5);
-    EXPECT_EQ(r.m_Place.m_ViewMode, 0) << "the rider who split it joins it again";
+    EXPECT_EQ(r.Placement().m_ViewMode, 0) << "the rider who split it joins it again";
     EXPECT_EQ(slot(0).m_View, 0);
     EXPECT_EQ(slot(1).m_View, 0);
     // Down from the one view: that rider's polar panel.
     down(0, 5);
-    EXPECT_EQ(r.m_Place.m_ViewMode, 1);
+    EXPECT_EQ(r.Placement().m_ViewMode, 1);
     EXPECT_EQ(r.m_RideValue, 0);
     EXPECT_EQ(slot(0).m_View, 2);
     EXPECT_FALSE(slot(0).m_Show3D);
@@ -240,11 +250,11 @@ TEST_F(RideInput, ALoneRidersKeypadViewsGoRoundToTheOneView)
         down(0, 2);
         EXPECT_EQ(slot(0).m_View, view);
     }
-    EXPECT_EQ(r.m_Place.m_ViewMode, 0);
+    EXPECT_EQ(r.Placement().m_ViewMode, 0);
     const std::pair<int, int> downs[] = {{1, 2}, {1, 1}, {1, 0}, {0, 0}}; // view mode, view
     for (const auto& [mode, view] : downs) {
         down(0, 5);
-        EXPECT_EQ(r.m_Place.m_ViewMode, mode);
+        EXPECT_EQ(r.Placement().m_ViewMode, mode);
         EXPECT_EQ(slot(0).m_View, view);
     }
 }
@@ -252,35 +262,35 @@ TEST_F(RideInput, ALoneRidersKeypadViewsGoRoundToTheOneView)
 TEST_F(RideInput, KeypadOneStartsPausesAndResumesAndWithShiftTogglesDrafting)
 {
     PACourse& r = enter();
-    const bool drafting = g_drafting;
+    const bool drafting = r.Options().drafting;
     shifted(0, 1);
-    EXPECT_NE(g_drafting, drafting);
-    EXPECT_EQ(r.m_DraftMsgUntil, app.clock.m_FrameTime + 4000);
-    EXPECT_EQ(r.m_RaceState, RACE_WAITING) << "shift + 1 does not start";
+    EXPECT_NE(r.Options().drafting, drafting);
+    EXPECT_EQ(r.DraftMsgUntil(), app.clock.m_FrameTime + 4000);
+    EXPECT_EQ(r.View().state, RACE_WAITING) << "shift + 1 does not start";
     down(0, 1);
-    EXPECT_EQ(r.m_RaceState, RACE_COUNT_3);
+    EXPECT_EQ(r.View().state, RACE_COUNT_3);
     course().SetStartFrom(100.0f);
     down(0, 1);
-    EXPECT_TRUE(r.m_StartFromOn) << "during the countdown: the start distance";
+    EXPECT_TRUE(r.View().startFromOn) << "during the countdown: the start distance";
     startRace();
     down(0, 1);
-    EXPECT_EQ(r.m_RaceState, RACE_PAUSED);
+    EXPECT_EQ(r.View().state, RACE_PAUSED);
     down(0, 1);
-    EXPECT_EQ(r.m_RaceState, RACE_RUNNING);
+    EXPECT_EQ(r.View().state, RACE_RUNNING);
 }
 
 TEST_F(RideInput, ShiftWithThreeAndSixStepsTheDragFactorWhileWaitingWithinItsRange)
 {
     dir.write("df.ini", "[options]\ndrag factor=true\n");
     PACourse& r = enter();
-    ASSERT_TRUE(g_dragFactorMode);
+    ASSERT_TRUE(r.Options().dragFactorMode);
     ASSERT_DOUBLE_EQ(first.m_DragFactor, 1.0);
     Decoder& decoder = first.dec();
     shifted(0, 3);
     EXPECT_DOUBLE_EQ(first.m_DragFactor, 1.01);
     EXPECT_DOUBLE_EQ(decoder.m_AeroDrag, 8.08);
     EXPECT_FLOAT_EQ(decoder.m_DragFactor, 1.01f);
-    EXPECT_DOUBLE_EQ(r.m_Demo->m_DragFactor, 1.01) << "the demo rider rides with it";
+    EXPECT_DOUBLE_EQ(r.Demo()->m_DragFactor, 1.01) << "the demo rider rides with it";
     for (int i = 0; i < 25; ++i) {
         shifted(0, 3);
     }
@@ -296,7 +306,7 @@ TEST_F(RideInput, ShiftWithThreeAndSixStepsTheDragFactorWhileWaitingWithinItsRan
     EXPECT_DOUBLE_EQ(first.m_DragFactor, 0.43);
     EXPECT_DOUBLE_EQ(decoder.m_AeroDrag, 8.0 * 0.43);
     EXPECT_FLOAT_EQ(decoder.m_DragFactor, 0.43f);
-    EXPECT_EQ(r.m_RepeatDir, 0) << "no pacer repeat in the drag-factor mode";
+    EXPECT_EQ(r.RepeatDir(), 0) << "no pacer repeat in the drag-factor mode";
 
     // Once the race has started the keys are the pacer's again.
     startRace();
@@ -311,19 +321,19 @@ TEST_F(RideInput, TheArrowKeysSetThePacersPowerAndOnlyForAPacer)
     PACourse& r = enter();
     app.Run(r, 1000);
     key(vk::Up);
-    EXPECT_FLOAT_EQ(r.m_Pacer->m_TargetWatts, 201.0f);
+    EXPECT_FLOAT_EQ(r.Pacer()->m_TargetWatts, 201.0f);
     app.Run(r, 1000);
     key(vk::Down);
     app.Run(r, 1000);
     key(vk::Down);
-    EXPECT_FLOAT_EQ(r.m_Pacer->m_TargetWatts, 199.0f);
+    EXPECT_FLOAT_EQ(r.Pacer()->m_TargetWatts, 199.0f);
 
     // Without a rider in slot 2 the keys do nothing.
     r.ClearRiderSlot(1);
     app.Run(r, 1000);
     key(vk::Up);
     key(vk::Down);
-    EXPECT_FLOAT_EQ(r.m_Pacer->m_TargetWatts, 199.0f);
+    EXPECT_FLOAT_EQ(r.Pacer()->m_TargetWatts, 199.0f);
 }
 
 TEST_F(RideInput, HoldingShiftWithThreeRepeatsThePacersPowerFasterAndFaster)
@@ -336,22 +346,22 @@ TEST_F(RideInput, HoldingShiftWithThreeRepeatsThePacersPowerFasterAndFaster)
     for (int direction : {1, -1}) {
         SCOPED_TRACE(direction);
         const int code = direction > 0 ? 3 : 6;
-        const float start = r.m_Pacer->m_TargetWatts;
+        const float start = r.Pacer()->m_TargetWatts;
         down(0, 4);
         down(0, code);
-        EXPECT_FLOAT_EQ(r.m_Pacer->m_TargetWatts, start + float(direction)) << "one step at once";
-        EXPECT_EQ(r.m_RepeatDir, direction);
+        EXPECT_FLOAT_EQ(r.Pacer()->m_TargetWatts, start + float(direction)) << "one step at once";
+        EXPECT_EQ(r.RepeatDir(), direction);
         // The decoder calls with 0 on every packet; here every millisecond.
         std::vector<uint32_t> gaps;
         uint32_t last = 0;
-        float watts = r.m_Pacer->m_TargetWatts;
+        float watts = r.Pacer()->m_TargetWatts;
         for (uint32_t ms = 1; ms <= 3000; ++ms) {
             app.fakeClock.advance(1);
             down(0, 0);
-            if (r.m_Pacer->m_TargetWatts != watts) {
+            if (r.Pacer()->m_TargetWatts != watts) {
                 gaps.push_back(ms - last);
                 last = ms;
-                watts = r.m_Pacer->m_TargetWatts;
+                watts = r.Pacer()->m_TargetWatts;
             }
         }
         // Each step comes once its interval has passed: 1000, 600, 360, 216, 130, 78, 47, 30, 30 ms.
@@ -361,10 +371,10 @@ TEST_F(RideInput, HoldingShiftWithThreeRepeatsThePacersPowerFasterAndFaster)
         EXPECT_FLOAT_EQ(watts, start + float(direction) * float(gaps.size() + 1));
         up(0, code);
         up(0, 4);
-        EXPECT_EQ(r.m_RepeatDir, 0);
+        EXPECT_EQ(r.RepeatDir(), 0);
         app.fakeClock.advance(2000);
         down(0, 0);
-        EXPECT_FLOAT_EQ(r.m_Pacer->m_TargetWatts, watts) << "let go: no more steps";
+        EXPECT_FLOAT_EQ(r.Pacer()->m_TargetWatts, watts) << "let go: no more steps";
     }
 }
 
@@ -387,27 +397,27 @@ TEST_F(RideInput, PowerKeysWithoutASecondRiderDoNothing)
     for (int code : {1, 2, 3, 4, 5, 6, 72}) {
         down(1, code);
     }
-    EXPECT_EQ(r.m_RaceState, RACE_WAITING);
-    EXPECT_FALSE(r.m_ShiftHeld[1]);
-    EXPECT_EQ(r.m_Place.m_ViewMode, 0);
+    EXPECT_EQ(r.View().state, RACE_WAITING);
+    EXPECT_FALSE(r.ShiftHeld(1));
+    EXPECT_EQ(r.Placement().m_ViewMode, 0);
 }
 
 TEST_F(RideInput, KeysThreeAndSixTogetherSwitchTheFirstPersonViewOnlyFromRest)
 {
     PACourse& r = enter();
-    const bool before = r.m_Place.m_FirstPerson;
+    const bool before = r.Placement().m_FirstPerson;
     down(0, 72);
-    EXPECT_EQ(r.m_Place.m_FirstPerson, before) << "not without shift";
+    EXPECT_EQ(r.Placement().m_FirstPerson, before) << "not without shift";
     down(0, 4);
     down(0, 0);
     down(0, 72);
-    EXPECT_NE(r.m_Place.m_FirstPerson, before);
+    EXPECT_NE(r.Placement().m_FirstPerson, before);
     down(0, 72);
-    EXPECT_NE(r.m_Place.m_FirstPerson, before) << "the same keys still held: once";
+    EXPECT_NE(r.Placement().m_FirstPerson, before) << "the same keys still held: once";
     down(0, 0);
     down(0, 72);
-    EXPECT_EQ(r.m_Place.m_FirstPerson, before);
-    EXPECT_EQ(r.m_LastKeypadCode, 72);
+    EXPECT_EQ(r.Placement().m_FirstPerson, before);
+    EXPECT_EQ(r.LastKeypadCode(), 72);
 }
 
 TEST_F(RideInput, ShiftWithFiveBrakesUntilFiveIsLetGo)
@@ -418,11 +428,11 @@ TEST_F(RideInput, ShiftWithFiveBrakesUntilFiveIsLetGo)
     down(0, 4);
     down(0, 5);
     EXPECT_EQ(source.brakes, std::vector<bool>{true});
-    EXPECT_EQ(r.m_Place.m_ViewMode, 0) << "with shift 5 is the brake, not a view";
+    EXPECT_EQ(r.Placement().m_ViewMode, 0) << "with shift 5 is the brake, not a view";
     up(0, 5);
     EXPECT_EQ(source.brakes, (std::vector<bool>{true, false}));
     up(0, 4);
-    EXPECT_FALSE(r.m_ShiftHeld[0]);
+    EXPECT_FALSE(r.ShiftHeld(0));
     first.m_Source = first.own.get();
 }
 
@@ -433,10 +443,10 @@ TEST_F(RideInput, ShiftWithTwoResetsTheRaceAndAResetLetsShiftGo)
     app.Run(r, 3000);
     down(0, 4);
     down(0, 2);
-    EXPECT_EQ(r.m_RaceState, RACE_WAITING);
-    EXPECT_FALSE(r.m_ShiftHeld[0]) << "the reset clears a held shift";
+    EXPECT_EQ(r.View().state, RACE_WAITING);
+    EXPECT_FALSE(r.ShiftHeld(0)) << "the reset clears a held shift";
     down(0, 2);
-    EXPECT_EQ(r.m_Place.m_ViewMode, 1) << "2 alone is a view key again";
+    EXPECT_EQ(r.Placement().m_ViewMode, 1) << "2 alone is a view key again";
 }
 
 TEST_F(RideInput, KeypadGearKeysShiftTheBikeOfTheRidersSource)
@@ -550,7 +560,7 @@ TEST_F(RideInput, TheResetKeyLeavesBeforeTheStartAndResetsAfterIt)
         }
         key('R');
         EXPECT_EQ(app.next, c.leaves ? app.editor.get() : nullptr);
-        EXPECT_EQ(r.m_RaceState, RACE_WAITING);
+        EXPECT_EQ(r.View().state, RACE_WAITING);
         EXPECT_NE(pacLog().find("R key hit\n"), std::string::npos);
         ride.reset();
     }
@@ -578,7 +588,7 @@ TEST_F(RideInput, TheNamesDialogRenamesTheTrainersRidersWithCleanNames)
             << "a rider without a name goes by its slot";
         EXPECT_STREQ(first.GetName(), "AnnMariex") << "no line breaks, tabs or separators";
         EXPECT_STREQ(slot(1).m_Rider->GetName(), c.second);
-        EXPECT_FALSE(r.m_Busy);
+        EXPECT_FALSE(r.Busy());
         key(vk::Decimal);
         EXPECT_STREQ(first.GetName(), "AnnMariex") << "cancelled";
         ride.reset();
@@ -595,8 +605,8 @@ TEST_F(RideInput, TheDemoRiderTakesOverSlotOneAndGivesItBack)
     ASSERT_TRUE(first.ExportPerfPoints(before));
 
     key('D');
-    KadDemo* demo = r.m_Demo.get();
-    ASSERT_TRUE(r.m_DemoActive);
+    KadDemo* demo = r.Demo();
+    ASSERT_TRUE(r.DemoActive());
     EXPECT_EQ(slot(0).m_Rider, demo);
     EXPECT_EQ(slot(0).m_FigureSource.rider, demo);
     EXPECT_GT(first.dec().m_Meters, 50.0f);
@@ -611,7 +621,7 @@ TEST_F(RideInput, TheDemoRiderTakesOverSlotOneAndGivesItBack)
     std::vector<PerfPoint> demoPoints;
     demo->ExportPerfPoints(demoPoints);
     key(vk::Numpad0 + 4);
-    EXPECT_FALSE(r.m_DemoActive);
+    EXPECT_FALSE(r.DemoActive());
     EXPECT_EQ(slot(0).m_Rider, &first);
     EXPECT_GE(first.dec().m_Meters, demoMetres) << "the trainer rides on from the demo's distance";
     std::vector<PerfPoint> after;
@@ -624,7 +634,7 @@ TEST_F(RideInput, TheDemoSwitchWithoutARiderInSlotOneIsLoggedAndDoesNothing)
     PACourse& r = enter();
     r.ClearRiderSlot(0);
     key('D');
-    EXPECT_FALSE(r.m_DemoActive);
+    EXPECT_FALSE(r.DemoActive());
     EXPECT_EQ(slot(0).m_Rider, nullptr);
     EXPECT_NE(pacLog().find("demo switch: no rider in slot 1\n"), std::string::npos);
 }
@@ -636,14 +646,14 @@ TEST_F(RideInput, AScriptQuestionComesAtOnceWhileWaitingAndAViewSwitchOnTime)
 {
     useScript("; a race\n<seconds>\n<5, q>\n<12.5, f2>\n</seconds>\n<meters>\n<300, f2>\n</meters>\n");
     PACourse& r = enter();
-    EXPECT_EQ(r.m_SecondsLeft, 2);
-    EXPECT_EQ(r.m_MetresLeft, 1);
+    EXPECT_EQ(r.SecondsLeft(), 2);
+    EXPECT_EQ(r.MetresLeft(), 1);
     app.Tick(r);
-    EXPECT_EQ(r.m_SecondsLeft, 1) << "the question is taken while waiting";
+    EXPECT_EQ(r.SecondsLeft(), 1) << "the question is taken while waiting";
     EXPECT_NE(pacLog().find("script: report question\n"), std::string::npos);
     app.Run(r, 3000);
-    EXPECT_EQ(r.m_SecondsLeft, 1) << "the view switch waits for the race";
-    EXPECT_EQ(r.m_Script.m_SecondsEvents.front().m_When, 12u);
+    EXPECT_EQ(r.SecondsLeft(), 1) << "the view switch waits for the race";
+    EXPECT_EQ(r.Script().m_SecondsEvents.front().m_When, 12u);
 
     startRace();
     // 12 s is due from 11.5 s: the tick at 11517 ms, not the one at 11484.
@@ -651,12 +661,12 @@ TEST_F(RideInput, AScriptQuestionComesAtOnceWhileWaitingAndAViewSwitchOnTime)
         app.Tick(r);
     }
     EXPECT_EQ(r.RaceTime(false), 11484);
-    EXPECT_EQ(r.m_Place.m_ViewMode, 0);
+    EXPECT_EQ(r.Placement().m_ViewMode, 0);
     app.Tick(r);
-    EXPECT_EQ(r.m_Place.m_ViewMode, 1);
+    EXPECT_EQ(r.Placement().m_ViewMode, 1);
     EXPECT_EQ(slot(0).m_View, 1);
-    EXPECT_EQ(r.m_SecondsLeft, 0);
-    EXPECT_EQ(r.m_MetresLeft, 1) << "distance events are never played";
+    EXPECT_EQ(r.SecondsLeft(), 0);
+    EXPECT_EQ(r.MetresLeft(), 1) << "distance events are never played";
 }
 
 TEST_F(RideInput, AScriptResetComesTenSecondsAfterTheStart)
@@ -664,22 +674,22 @@ TEST_F(RideInput, AScriptResetComesTenSecondsAfterTheStart)
     useScript("<seconds>\n<2, f2>\n<3, q>\n<10, r>\n</seconds>\n");
     app.MakeEditor();
     PACourse& r = enter();
-    ASSERT_EQ(r.m_SecondsLeft, 3);
+    ASSERT_EQ(r.SecondsLeft(), 3);
     startRace();
-    const uint32_t start = r.m_RaceStart;
+    const uint32_t start = r.View().raceStart;
     app.Run(r, 4000);
-    EXPECT_EQ(r.m_Place.m_ViewMode, 1);
-    EXPECT_EQ(r.m_SecondsLeft, 1) << "a question after the start is dropped";
+    EXPECT_EQ(r.Placement().m_ViewMode, 1);
+    EXPECT_EQ(r.SecondsLeft(), 1) << "a question after the start is dropped";
     EXPECT_EQ(pacLog().find("script: report question"), std::string::npos);
-    while (r.m_RaceState == RACE_RUNNING) {
+    while (r.View().state == RACE_RUNNING) {
         ASSERT_LT(r.RaceTime(false), 11000);
         app.Tick(r);
     }
-    EXPECT_EQ(r.m_RaceState, RACE_WAITING);
+    EXPECT_EQ(r.View().state, RACE_WAITING);
     EXPECT_EQ(app.clock.m_FrameTime - start, 9504u) << "due from 9.5 s";
-    EXPECT_EQ(r.m_ScriptResetTime, start + 10000);
+    EXPECT_EQ(r.ScriptResetTime(), start + 10000);
     EXPECT_EQ(app.next, nullptr) << "the ride stays";
-    EXPECT_EQ(r.m_SecondsLeft, 0);
+    EXPECT_EQ(r.SecondsLeft(), 0);
 }
 
 // A damaged script plays what it still holds and says, once, in the ride's log, which lines it
@@ -689,7 +699,7 @@ TEST_F(RideInput, ADamagedScriptIsSaidInTheLog)
     useScript(std::string("<seconds>\n<5, f2>\n<ten, r>\n<7, zz>\n</seconds>\nwhat is this\n") +
               std::string("\x01\x02\x00\xff", 4) + "\n<meters>\n<far, f2>\n");
     PACourse& r = enter();
-    EXPECT_EQ(r.m_SecondsLeft, 1) << "the one good event is kept";
+    EXPECT_EQ(r.SecondsLeft(), 1) << "the one good event is kept";
     const std::string log = dir.read("pac.log");
     for (const char* line : {"script \"race.script\", line 3: ", "script \"race.script\", line 4: ",
                              "script \"race.script\", line 6: ", "script \"race.script\", line 7: ",
@@ -707,12 +717,12 @@ TEST_F(RideInput, AMissingScriptIsAnEmptyOne)
 {
     dir.write("pac.ini", "[options]\nrun script=true\nscript name=none.script\n");
     PACourse& r = enter();
-    EXPECT_EQ(r.m_SecondsLeft, 0);
+    EXPECT_EQ(r.SecondsLeft(), 0);
     EXPECT_NE(dir.read("pac.log").find("script \"none.script\" cannot be read"), std::string::npos)
         << dir.read("pac.log");
     startRace();
     app.Run(r, 2000);
-    EXPECT_EQ(r.m_RaceState, RACE_RUNNING);
+    EXPECT_EQ(r.View().state, RACE_RUNNING);
 }
 
 } // namespace

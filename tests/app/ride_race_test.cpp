@@ -37,12 +37,12 @@ TEST_F(RideRace, OneRiderRidesAloneOnTheRightAndFinishesOnTheCrossingTick)
 {
     app.switches.m_FullScreenAllowed = false; // as the editor leaves it
     PACourse& r = enter();
-    EXPECT_EQ(r.m_RaceState, RACE_WAITING);
-    EXPECT_FLOAT_EQ(r.m_RaceLength, 400.0f);
+    EXPECT_EQ(r.View().state, RACE_WAITING);
+    EXPECT_FLOAT_EQ(r.View().raceLength, 400.0f);
     EXPECT_FALSE(slot(1).m_InUse);
     EXPECT_FLOAT_EQ(slot(0).m_Lane, 0.7f) << "a lone rider on the right";
     EXPECT_FLOAT_EQ(slot(0).m_SideSign, 1.0f);
-    EXPECT_EQ(r.m_FigureCount, 1);
+    EXPECT_EQ(r.View().figureCount, 1);
     EXPECT_GE(app.skipRenders, 2);
     EXPECT_TRUE(app.switches.m_FullScreenAllowed);
 
@@ -55,47 +55,47 @@ TEST_F(RideRace, OneRiderRidesAloneOnTheRightAndFinishesOnTheCrossingTick)
 
     // "3", "2", "1": 31 ticks each (20 units at 20 a second, 0.66 a tick).
     r.StartCountdown();
-    EXPECT_EQ(r.m_RaceState, RACE_COUNT_3);
-    EXPECT_TRUE(r.m_Countdown->IsVisible());
+    EXPECT_EQ(r.View().state, RACE_COUNT_3);
+    EXPECT_TRUE(r.Countdown().IsVisible());
     app.Run(r, 30 * 33);
-    EXPECT_EQ(r.m_RaceState, RACE_COUNT_3);
+    EXPECT_EQ(r.View().state, RACE_COUNT_3);
     app.Tick(r);
-    EXPECT_EQ(r.m_RaceState, RACE_COUNT_2);
+    EXPECT_EQ(r.View().state, RACE_COUNT_2);
     app.Run(r, 31 * 33);
-    EXPECT_EQ(r.m_RaceState, RACE_COUNT_1);
+    EXPECT_EQ(r.View().state, RACE_COUNT_1);
     app.Run(r, 31 * 33);
-    ASSERT_EQ(r.m_RaceState, RACE_RUNNING);
-    EXPECT_EQ(r.m_RaceStart, app.clock.m_FrameTime);
-    EXPECT_TRUE(r.m_Countdown->IsVisible()) << "GO flies on";
+    ASSERT_EQ(r.View().state, RACE_RUNNING);
+    EXPECT_EQ(r.View().raceStart, app.clock.m_FrameTime);
+    EXPECT_TRUE(r.Countdown().IsVisible()) << "GO flies on";
     app.Run(r, 31 * 33);
-    EXPECT_FALSE(r.m_Countdown->IsVisible());
+    EXPECT_FALSE(r.Countdown().IsVisible());
 
     // 10 m/s over 400 m.
     const int expected = crossingTime(10.0f, 400.0f);
     EXPECT_EQ(expected, 39996);
     int finishTick = -1;
-    for (int n = 0; n < 2000 && r.m_RaceState == RACE_RUNNING; ++n) {
+    for (int n = 0; n < 2000 && r.View().state == RACE_RUNNING; ++n) {
         const float before = slot(0).m_Distance;
         app.Tick(r);
-        EXPECT_EQ(r.m_Leader, &slot(0));
-        EXPECT_EQ(r.m_Follower, &slot(0));
-        EXPECT_EQ(r.m_Lead, 0.0f);
+        EXPECT_EQ(r.View().leader, &slot(0));
+        EXPECT_EQ(r.View().follower, &slot(0));
+        EXPECT_EQ(r.View().lead, 0.0f);
         if (before < 400.0f && slot(0).m_Distance >= 400.0f) {
             finishTick = n;
         }
     }
     ASSERT_GE(finishTick, 0);
-    EXPECT_EQ(r.m_RaceState, RACE_OVER) << "the last figure past the finish ends the race";
+    EXPECT_EQ(r.View().state, RACE_OVER) << "the last figure past the finish ends the race";
     EXPECT_EQ(slot(0).m_FinishTime, expected);
     EXPECT_EQ(r.RaceTime(false), expected) << "the clock stops at the finish";
-    EXPECT_EQ(r.m_FinishedCount, 1);
+    EXPECT_EQ(r.View().finishedCount, 1);
     EXPECT_TRUE(first.IsFinished());
     EXPECT_EQ(slot(0).LapTime(1), expected) << "the one lap of an open course";
 
     // Later ticks keep it finished and its time.
     app.Run(r, 2000);
     EXPECT_EQ(slot(0).m_FinishTime, expected);
-    EXPECT_EQ(r.m_FinishedCount, 1);
+    EXPECT_EQ(r.View().finishedCount, 1);
     EXPECT_EQ(r.RaceTime(false), expected);
     EXPECT_EQ(r.RaceTime(true), expected + 2013) << "any state: the time since the start (61 ticks)";
 }
@@ -106,7 +106,7 @@ TEST_F(RideRace, TwoRidersTheLeadAndTheMarginAtTheFirstFinish)
     app.trainers[1] = &second;
     PACourse& r = enter();
     ASSERT_TRUE(slot(1).m_InUse);
-    EXPECT_EQ(r.m_FigureCount, 2);
+    EXPECT_EQ(r.View().figureCount, 2);
     // Two riders of one colour: the second turns half way round the colour circle.
     HsvColor turned(app.prefs.riders[1].GetColor());
     turned.RotateHue(3.0f);
@@ -118,28 +118,28 @@ TEST_F(RideRace, TwoRidersTheLeadAndTheMarginAtTheFirstFinish)
 
     startRace();
     app.Run(*ride, 10000);
-    EXPECT_EQ(r.m_Leader, &slot(0));
-    EXPECT_EQ(r.m_Follower, &slot(1));
-    EXPECT_NEAR(r.m_Lead, (slot(0).m_Distance - slot(1).m_Distance) / 1000.0f, 1e-4f);
+    EXPECT_EQ(r.View().leader, &slot(0));
+    EXPECT_EQ(r.View().follower, &slot(1));
+    EXPECT_NEAR(r.View().lead, (slot(0).m_Distance - slot(1).m_Distance) / 1000.0f, 1e-4f);
     EXPECT_TRUE(r.BarValues(0).showLead);
     EXPECT_FALSE(r.BarValues(1).showLead);
 
     const int firstTime = rideTo(0, 400.0f);
     EXPECT_EQ(slot(0).m_FinishTime, crossingTime(10.0f, 400.0f));
     EXPECT_EQ(firstTime, slot(0).m_FinishTime);
-    EXPECT_EQ(r.m_RaceState, RACE_RUNNING) << "the second rider still rides";
-    EXPECT_EQ(r.m_Winner, &slot(0));
+    EXPECT_EQ(r.View().state, RACE_RUNNING) << "the second rider still rides";
+    EXPECT_EQ(r.View().winner, &slot(0));
     const float margin = (10.0f - 8.0f) * float(firstTime + 33) / 1000.0f / 1000.0f; // km
-    EXPECT_NEAR(r.m_FinishMargin, margin, 1e-3f);
+    EXPECT_NEAR(r.View().finishMargin, margin, 1e-3f);
     // The Lead field holds the margin while the winner rides on: 3 s later the riders are
     // 2 m/s x 3 s = 6 m further apart, the field still says the margin.
     app.Run(*ride, 3000);
-    EXPECT_NEAR(r.m_FinishMargin, margin, 1e-3f) << "the margin is taken once";
+    EXPECT_NEAR(r.View().finishMargin, margin, 1e-3f) << "the margin is taken once";
     EXPECT_NEAR(r.BarValues(0).lead, margin, 1e-3f) << "the margin stays while the leader rides on";
     EXPECT_NEAR((slot(0).m_Distance - slot(1).m_Distance) / 1000.0f, margin + 0.006f, 1e-3f);
 
     rideTo(1, 400.0f);
-    EXPECT_EQ(r.m_RaceState, RACE_OVER);
+    EXPECT_EQ(r.View().state, RACE_OVER);
     EXPECT_EQ(slot(1).m_FinishTime, crossingTime(8.0f, 400.0f));
     EXPECT_TRUE(r.BarValues(0).showLead) << "the winner's row";
 }
@@ -175,7 +175,7 @@ TEST_F(RideRace, WhilePausedTheLeadStaysWithTheRiderInFront)
         ASSERT_TRUE(slot(1).m_InUse);
         startRace();
         app.Run(r, 20000);
-        ASSERT_EQ(r.m_RaceState, RACE_RUNNING);
+        ASSERT_EQ(r.View().state, RACE_RUNNING);
         const RiderSlot& front = slot(c.leader);
         const RiderSlot& behind = slot(1 - c.leader);
         if (c.firstSpeed == c.secondSpeed) {
@@ -183,15 +183,15 @@ TEST_F(RideRace, WhilePausedTheLeadStaysWithTheRiderInFront)
         } else {
             ASSERT_GT(front.m_Distance, behind.m_Distance + 30.0f) << "the race set up as meant";
         }
-        ASSERT_EQ(r.m_Leader, &front);
-        const float lead = r.m_Lead;
+        ASSERT_EQ(r.View().leader, &front);
+        const float lead = r.View().lead;
         EXPECT_NEAR(lead, (front.m_Distance - behind.m_Distance) / 1000.0f, 1e-3f);
 
         r.Pause();
         for (int tick = 0; tick < 30; ++tick) {
             app.Tick(r);
-            ASSERT_EQ(r.m_RaceState, RACE_PAUSED);
-            ASSERT_EQ(r.m_Leader, &front) << "paused tick " << tick;
+            ASSERT_EQ(r.View().state, RACE_PAUSED);
+            ASSERT_EQ(r.View().leader, &front) << "paused tick " << tick;
         }
         EXPECT_TRUE(r.BarValues(c.leader).showLead) << "the lead in the row of the rider in front";
         EXPECT_FALSE(r.BarValues(1 - c.leader).showLead) << "and not in the row of the rider behind";
@@ -199,7 +199,7 @@ TEST_F(RideRace, WhilePausedTheLeadStaysWithTheRiderInFront)
 
         r.Resume();
         app.Tick(r);
-        EXPECT_EQ(r.m_Leader, &front) << "and after the pause";
+        EXPECT_EQ(r.View().leader, &front) << "and after the pause";
         ride.reset();
     }
 }
@@ -218,14 +218,14 @@ TEST_F(RideRace, StartFromPlacesTheRidersOnlyWithinTheCourse)
         PACourse& r = enter();
         r.StartCountdown();
         r.ToggleStartFrom();
-        ASSERT_TRUE(r.m_StartFromOn);
+        ASSERT_TRUE(r.View().startFromOn);
         EXPECT_FLOAT_EQ(slot(0).m_Distance, c.start);
         EXPECT_FLOAT_EQ(first.dec().m_Meters, c.start);
         startRace();
         app.Tick(r);
         EXPECT_LT(slot(0).m_Distance, 400.0f) << "not past the finish";
-        EXPECT_EQ(r.m_FinishedCount, 0);
-        EXPECT_EQ(r.m_RaceState, RACE_RUNNING);
+        EXPECT_EQ(r.View().finishedCount, 0);
+        EXPECT_EQ(r.View().state, RACE_RUNNING);
         ride.reset();
     }
 }
@@ -237,10 +237,10 @@ TEST_F(RideRace, LapsOfALoopAreTimedUnderTheLapJustCompleted)
     PACourse& r = enter();
     const float lap = course().GetLength();
     ASSERT_GT(lap, 500.0f);
-    EXPECT_FLOAT_EQ(r.m_RaceLength, 3.0f * lap);
+    EXPECT_FLOAT_EQ(r.View().raceLength, 3.0f * lap);
     startRace();
-    EXPECT_EQ(r.m_Laps, 3);
-    EXPECT_FLOAT_EQ(r.m_LapLength, lap);
+    EXPECT_EQ(r.View().laps, 3);
+    EXPECT_FLOAT_EQ(r.View().lapLength, lap);
 
     int lapStart = 0;
     for (int k = 1; k <= 3; ++k) {
@@ -251,7 +251,7 @@ TEST_F(RideRace, LapsOfALoopAreTimedUnderTheLapJustCompleted)
         EXPECT_NEAR(slot(0).LapTime(k), crossing - lapStart, 33);
         EXPECT_EQ(slot(0).m_LastLapTime, slot(0).LapTime(k));
         EXPECT_EQ(slot(0).m_LapStart, ride->RaceTime(true));
-        EXPECT_EQ(r.m_RaceState, k < 3 ? RACE_RUNNING : RACE_OVER);
+        EXPECT_EQ(r.View().state, k < 3 ? RACE_RUNNING : RACE_OVER);
         lapStart = slot(0).m_LapStart;
     }
     EXPECT_EQ(slot(0).m_FinishTime, slot(0).m_LapStart);
@@ -278,14 +278,14 @@ TEST_F(RideRace, AReplayFinishesAtItsLastRecordedTime)
     app.prefs.Performance_Race = true;
     first.SetSpeed(5.0f);
     PACourse& r = enter();
-    ASSERT_TRUE(r.m_RacingPerformance);
+    ASSERT_TRUE(r.View().racingPerformance);
     EXPECT_STREQ(slot(1).m_Rider->GetName(), "Performance");
     EXPECT_TRUE(course().HasPerf(1)) << "the replayed performance stays with the course";
     startRace();
     const int crossing = rideTo(1, 400.0f);
     EXPECT_GT(crossing, int(last) + 10000) << "it rode on after its last point";
     EXPECT_EQ(slot(1).m_FinishTime, int(last));
-    EXPECT_EQ(r.m_RaceState, RACE_RUNNING);
+    EXPECT_EQ(r.View().state, RACE_RUNNING);
 }
 
 TEST_F(RideRace, APauseOfTenSecondsShiftsTheStart)
@@ -293,12 +293,12 @@ TEST_F(RideRace, APauseOfTenSecondsShiftsTheStart)
     PACourse& r = enter();
     startRace();
     rideTo(0, 50.0f);
-    const uint32_t start = r.m_RaceStart;
+    const uint32_t start = r.View().raceStart;
     const int before = r.RaceTime(false);
     const float distance = slot(0).m_Distance;
     r.Pause();
-    EXPECT_EQ(r.m_RaceState, RACE_PAUSED);
-    EXPECT_EQ(int(r.m_PausedTime), before);
+    EXPECT_EQ(r.View().state, RACE_PAUSED);
+    EXPECT_EQ(int(r.View().pausedTime), before);
     EXPECT_FLOAT_EQ(app.fader->GetTarget(), 0.8f);
     const int updates = app.trainerUpdates;
     app.Run(r, 10000);
@@ -307,8 +307,8 @@ TEST_F(RideRace, APauseOfTenSecondsShiftsTheStart)
     EXPECT_GT(app.trainerUpdates - updates, 290) << "the trainers are still polled";
     EXPECT_EQ(app.lastTrainerTime, uint32_t(before)) << "with the frozen race time";
     r.Resume();
-    EXPECT_EQ(r.m_RaceState, RACE_RUNNING);
-    EXPECT_EQ(r.m_RaceStart, start + 10032u);
+    EXPECT_EQ(r.View().state, RACE_RUNNING);
+    EXPECT_EQ(r.View().raceStart, start + 10032u);
     EXPECT_FLOAT_EQ(app.fader->GetTarget(), 1.0f);
     EXPECT_EQ(r.RaceTime(false), before);
     rideTo(0, 400.0f);
@@ -360,13 +360,13 @@ TEST_F(RideRace, TheResetKeyAfterTheStartResetsTheRaceToWaiting)
     app.PressKey(platform::window::vk::F1 + 2); // F3, the second key of reset
     app.Tick(r);
     EXPECT_EQ(app.next, nullptr) << "the ride stays";
-    EXPECT_EQ(r.m_RaceState, RACE_WAITING);
+    EXPECT_EQ(r.View().state, RACE_WAITING);
     EXPECT_EQ(r.RaceTime(true), 0);
     EXPECT_FLOAT_EQ(slot(0).m_Distance, 0.0f);
     EXPECT_EQ(slot(0).m_FinishTime, 0);
     // The unfinished race was closed: its lap so far went into the race log.
     EXPECT_NE(dir.read("RaceLog.csv").find(",0:00:10.03"), std::string::npos) << dir.read("RaceLog.csv");
-    EXPECT_FALSE(r.m_Countdown->IsVisible());
+    EXPECT_FALSE(r.Countdown().IsVisible());
     app.Tick(r);
     EXPECT_FLOAT_EQ(first.dec().m_Meters, 0.0f) << "back at the start";
     EXPECT_EQ(startRace(), 93) << "a new race can start";
@@ -378,9 +378,9 @@ TEST_F(RideRace, AResetDuringTheCountdownIsRefused)
     r.StartCountdown();
     app.Run(r, 200);
     r.ResetRace();
-    EXPECT_EQ(r.m_RaceState, RACE_COUNT_3);
+    EXPECT_EQ(r.View().state, RACE_COUNT_3);
     app.Run(r, 3500);
-    EXPECT_EQ(r.m_RaceState, RACE_RUNNING) << "the countdown went on";
+    EXPECT_EQ(r.View().state, RACE_RUNNING) << "the countdown went on";
 }
 
 TEST_F(RideRace, OutOfRangeWattsFactorsAreTakenAsOneAndWrittenBack)
@@ -405,6 +405,21 @@ TEST_F(RideRace, OutOfRangeWattsFactorsAreTakenAsOneAndWrittenBack)
         EXPECT_NE(ini.find("rider 1 watts factor=1.0\n"), std::string::npos) << "the default, written back";
         ride.reset();
     }
+}
+
+// The drafting switch (F6) and the "drafting" option are one value: what the key leaves is written
+// back to pac.ini, and the next ride starts with it.
+TEST_F(RideRace, TheDraftingSwitchIsTheOptionTheNextRideStartsWith)
+{
+    dir.write("pac.ini", "[options]\ndrafting=true\n");
+    PACourse& r = enter();
+    ASSERT_TRUE(r.Options().drafting);
+    app.PressKey(platform::window::vk::F1 + 5);
+    app.Tick(r);
+    EXPECT_FALSE(r.Options().drafting);
+    ride.reset();
+    EXPECT_NE(dir.read("pac.ini").find("drafting=false\n"), std::string::npos) << dir.read("pac.ini");
+    EXPECT_FALSE(enter().Options().drafting) << "the next ride reads it back";
 }
 
 TEST_F(RideRace, TheSecondTrainerRidesWithTheSecondRidersDragFactor)
@@ -479,7 +494,7 @@ TEST_F(RideRace, ARideThatCannotStartGoesBackToTheEditor)
         EXPECT_EQ(app.fader->GetLevel(), 0.0f) << "black: it leaves at once";
         EXPECT_TRUE(ride->IsLeft());
         app.Run(*ride, 500); // nothing of the ride runs
-        EXPECT_EQ(ride->m_RaceState, RACE_WAITING);
+        EXPECT_EQ(ride->View().state, RACE_WAITING);
         EXPECT_EQ(first.GetDecoder()->m_RiderId, -1) << "the ride that failed does not read the keypad";
         ride->Left();
         ride.reset();

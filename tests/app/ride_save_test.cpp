@@ -114,17 +114,17 @@ struct RideSave : RideRace {
     PACourse& enterAt(std::tm when)
     {
         PACourse& r = enter();
-        r.m_LocalNow = [when] { return when; };
+        r.SetNameClock([when] { return when; });
         return r;
     }
     // Starts the race and rides every rider past the finish.
     void rideToTheEnd()
     {
         startRace();
-        for (int n = 0; n < 40000 && ride->m_RaceState == RACE_RUNNING; ++n) {
+        for (int n = 0; n < 40000 && ride->View().state == RACE_RUNNING; ++n) {
             app.Tick(*ride);
         }
-        ASSERT_EQ(ride->m_RaceState, RACE_OVER);
+        ASSERT_EQ(ride->View().state, RACE_OVER);
     }
     std::string perf(const std::string& name) const { return dir.file("Rider Performance/" + name); }
 
@@ -167,14 +167,14 @@ TEST_F(RideSave, WithTheSaveDialogOffTheRaceEndSavesAndAsksNothingButLeavingStil
     dir.write("pac.ini", "[options]\nsave dialog=false\nprint report dialog=true\n");
     PACourse& r = enterAt(annaSaved());
     rideToTheEnd();
-    EXPECT_TRUE(r.m_SaveDone);
+    EXPECT_TRUE(r.SaveDone());
     EXPECT_EQ(asked(questions), std::vector<std::string>{});
     EXPECT_FALSE(fileThere(perf("lastperf.3dp")));
     EXPECT_TRUE(platform::sys::listFiles(dir.file("Rider Performance"), "*").empty());
 
     // A new race, left unfinished.
     r.ResetRace();
-    EXPECT_FALSE(r.m_SaveDone);
+    EXPECT_FALSE(r.SaveDone());
     startRace();
     rideTo(0, 100.0f);
     const std::vector<PerfPoint> ridden = recorded(first);
@@ -250,10 +250,10 @@ TEST_F(RideSave, TheAnswersToTheResetQuestion)
         r.ResetRace();
         EXPECT_EQ(asked(slow.script), std::vector<std::string>{"Save: Save Rider 1 Performance?"});
         ASSERT_EQ(slow.script.shown()[0].buttons, (std::vector<std::string>{"YES (F1)", "NO (F2)", "CANCEL (F3)"}));
-        EXPECT_EQ(r.m_RaceState, c.after);
-        EXPECT_FALSE(r.m_Busy);
-        EXPECT_FALSE(r.m_SaveDone);
-        EXPECT_FALSE(r.m_NamedCopyDone);
+        EXPECT_EQ(r.View().state, c.after);
+        EXPECT_FALSE(r.Busy());
+        EXPECT_FALSE(r.SaveDone());
+        EXPECT_FALSE(r.NamedCopyDone());
         expectSamePoints(readBack(perf("lastperf.3dp")), ridden);
         EXPECT_EQ(fileThere(perf("Anna-RANDOM-2008-03-05-14-07-09.3dp")), c.copy);
         if (c.after == RACE_RUNNING) {
@@ -294,7 +294,7 @@ TEST_F(RideSave, TheRaceClockStandsThroughBothRidersResetQuestions)
         ASSERT_EQ(slow.script.shown().size(), 2u);
         EXPECT_EQ(slow.script.shown()[1].buttons, (std::vector<std::string>{"YES (F1)", "NO (F2)"}));
     }
-    EXPECT_EQ(r.m_RaceState, RACE_WAITING);
+    EXPECT_EQ(r.View().state, RACE_WAITING);
     EXPECT_EQ(first.finishedLaps, std::vector<int>{9999});
     EXPECT_EQ(second.finishedLaps, std::vector<int>{9999});
 }
@@ -316,9 +316,9 @@ TEST_F(RideSave, AResetQuestionWhilePausedKeepsThePauseAndTheReset)
         r.ResetRace();
         ASSERT_EQ(slow.script.shown().size(), 1u);
     }
-    EXPECT_EQ(r.m_RaceState, RACE_PAUSED);
+    EXPECT_EQ(r.View().state, RACE_PAUSED);
     EXPECT_EQ(r.RaceTime(false), frozen);
-    EXPECT_EQ(int(r.m_PausedTime), frozen);
+    EXPECT_EQ(int(r.View().pausedTime), frozen);
     EXPECT_TRUE(first.dec().m_Paused) << "the pause holds the source still";
     app.Run(r, 1000);
     r.Resume();
@@ -327,7 +327,7 @@ TEST_F(RideSave, AResetQuestionWhilePausedKeepsThePauseAndTheReset)
     r.Pause();
     questions.push(kNo);
     r.ResetRace();
-    EXPECT_EQ(r.m_RaceState, RACE_WAITING);
+    EXPECT_EQ(r.View().state, RACE_WAITING);
     EXPECT_FALSE(first.dec().m_Paused) << "no source stays paused after the reset";
     startRace();
     app.Run(r, 1000);
@@ -584,11 +584,11 @@ TEST_F(RideSave, FilesThatCannotBeWrittenAreToldAndTheRideGoesOn)
             EXPECT_EQ(dir.read("Rider Performance/lastperf.3dp"), "held by another program");
             ::close(lock);
         }
-        EXPECT_FALSE(r.m_Busy);
+        EXPECT_FALSE(r.Busy());
         EXPECT_FALSE(dir.exists("fatal.log"));
         // The ride goes on: a new race.
         r.ResetRace();
-        EXPECT_EQ(r.m_RaceState, RACE_WAITING);
+        EXPECT_EQ(r.View().state, RACE_WAITING);
         EXPECT_EQ(startRace(), 93);
         ride.reset();
     }
@@ -693,26 +693,42 @@ TEST_F(RideSave, TheReportsFinishTimeInScriptMode)
 {
     const struct {
         bool script;
-        uint32_t resetAfter; // ms after the race start; 0: no scripted reset
+        int resetAt; // the script's reset event, in seconds of the race; 0: none
         const char* finish;
-    } cases[] = {{false, 0, "00:00:39.99"}, {true, 0, "00:00:39.99"}, {true, 12340, "00:00:12.34"}};
+    } cases[] = {{false, 0, "00:00:39.99"}, {true, 0, "00:00:39.99"}, {true, 12, "00:00:12.00"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.finish);
         platform::sys::removeTree(dir.file("reports"));
         platform::sys::makeDirectory(dir.file("reports"));
-        dir.write("pac.ini", std::string("[options]\nprint report dialog=true\nrun script=") +
-                                 (c.script ? "true" : "false") + "\n");
+        if (c.resetAt) {
+            useScript("<seconds>\n<" + std::to_string(c.resetAt) + ", r>\n</seconds>\n", "print report dialog=true\n");
+        } else {
+            dir.write("pac.ini", std::string("[options]\nprint report dialog=true\nrun script=") +
+                                     (c.script ? "true" : "false") + "\n");
+        }
         ScriptedQuestionBoxes answers;
         answers.install();
         if (!c.script) {
             answers.push(kNo); // "Save Rider 1 Performance?"
             answers.push(kNo); // "Save Report?"
         }
+        if (c.resetAt) {
+            answers.push(kNo); // "Save Rider 1 Performance?" at the scripted reset
+        }
         answers.push(kYes);
         PACourse& r = enterAt(annaSaved());
-        rideToTheEnd();
-        EXPECT_EQ(answers.shown().size(), c.script ? 0u : 2u) << "a scripted race asks nothing at its end";
-        r.m_ScriptResetTime = c.resetAfter ? r.m_RaceStart + c.resetAfter : 0;
+        if (c.resetAt) {
+            startRace();
+            for (int n = 0; n < 40000 && r.View().state == RACE_RUNNING; ++n) {
+                app.Tick(r);
+            }
+            ASSERT_EQ(r.View().state, RACE_WAITING) << "the script reset the race";
+            EXPECT_EQ(r.ScriptResetTime(), r.View().raceStart + uint32_t(c.resetAt) * 1000u);
+            EXPECT_EQ(answers.shown().size(), 1u) << "the reset's question only";
+        } else {
+            rideToTheEnd();
+            EXPECT_EQ(answers.shown().size(), c.script ? 0u : 2u) << "a scripted race asks nothing at its end";
+        }
         r.AskReport();
         const std::vector<std::string> reports = platform::sys::listFiles(dir.file("reports"), "*.html");
         ASSERT_EQ(reports.size(), 1u);

@@ -1,12 +1,14 @@
 // The ride screen drawn headless (an offscreen device of 640 x 480, so screen units are pixels)
 // with the generated media: what a rider sees, read back by meaning: the 3D view under the sky,
-// the race clock, the data bar, the profile strip with its markers, "Race Over" and "PAUSED",
-// and the data bar laid out with the real font.
+// the race clock, the data bar, the profile strip with its markers, "Race Over" and "PAUSED", the
+// Torqline bars at the stroke analyser's scale, and the data bar laid out with the real font.
 
 #include "app/pacourse.h"
 #include "app/ridetest.h"
 #include "course/scenerystate.h"
 #include "platform/ui/messagebox.h"
+#include "ride/decoder.h"
+#include "ride/strokeanalyzer.h"
 #include "scene/profile.h"
 #include "support/fakeapp.h"
 #include "support/media.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -82,7 +85,7 @@ struct RideScreen : ::testing::Test {
     }
     void TearDown() override { ride.reset(); }
 
-    RiderSlot& slot(int i) { return ride->m_Slots[i]; }
+    const RiderSlot& slot(int i) { return ride->View().slots[i]; }
     void enter()
     {
         ride.reset(new PACourse(app.services));
@@ -93,7 +96,7 @@ struct RideScreen : ::testing::Test {
     void startRace()
     {
         ride->StartCountdown();
-        for (int n = 0; n < 500 && ride->m_RaceState != RACE_RUNNING; ++n) {
+        for (int n = 0; n < 500 && ride->View().state != RACE_RUNNING; ++n) {
             app.Tick(*ride);
         }
     }
@@ -120,8 +123,8 @@ TEST_F(RideScreen, ARidersViewTheRoadUnderTheSkyTheClockAndTheDataBar)
     app.Run(*ride, 3000);
     app.Frame(*ride);
 
-    const float bottom = ride->m_Place.m_ViewBottom;
-    const float barTop = ride->m_BarTop;
+    const float bottom = ride->Placement().m_ViewBottom;
+    const float barTop = ride->BarTop();
     ASSERT_LT(bottom, barTop) << "the profile strip sits on the bar";
     EXPECT_FLOAT_EQ(barTop - bottom, 64.0f);
     // The sky at the top, a grey road under the rider at the bottom of the view.
@@ -137,7 +140,7 @@ TEST_F(RideScreen, ARidersViewTheRoadUnderTheSkyTheClockAndTheDataBar)
     // The name in the rider's colour at the top left.
     EXPECT_GT(count(10, 2, 120, 30, red), 30);
     // The bar: grey labels, then the rider's values in red.
-    const float p = float(ride->m_Bar.points);
+    const float p = float(ride->Bar().points);
     EXPECT_GT(count(0, barTop + 3, 640, barTop + 3 + p + 2, labelGrey), 40);
     EXPECT_GT(count(0, barTop + 3 + p + 2, 640, barTop + 3 + 2 * (p + 2), red), 40);
     // The profile strip between the view and the bar: its gradient, warm colours.
@@ -154,11 +157,11 @@ TEST_F(RideScreen, TheFinishDimsTheScreenOnceAndShowsRaceOver)
     app.Frame(*ride);
     const Rgb before = rgb(at(320, 20));
     EXPECT_EQ(count(200, 190, 440, 240, orange), 0);
-    while (ride->m_RaceState != RACE_OVER) {
+    while (ride->View().state != RACE_OVER) {
         app.Tick(*ride);
     }
     app.Frame(*ride);
-    EXPECT_FLOAT_EQ(ride->m_DimLevel, 0.8f);
+    EXPECT_FLOAT_EQ(ride->DimLevel(), 0.8f);
     EXPECT_FLOAT_EQ(app.fader->GetTarget(), 0.8f);
     EXPECT_GT(count(200, 190, 440, 240, orange), 200) << "Race Over";
     app.Run(*ride, 1500);
@@ -169,7 +172,7 @@ TEST_F(RideScreen, TheFinishDimsTheScreenOnceAndShowsRaceOver)
     EXPECT_GT(count(200, 190, 440, 240, orange), 200) << "Race Over stays";
     // Pausing over the dimmed screen shows "PAUSED" in yellow... only while running; the dim
     // level is what a resume returns to.
-    EXPECT_FLOAT_EQ(ride->m_DimLevel, 0.8f);
+    EXPECT_FLOAT_EQ(ride->DimLevel(), 0.8f);
 }
 
 TEST_F(RideScreen, APausedRaceShowsPaused)
@@ -195,8 +198,8 @@ TEST_F(RideScreen, ASilentRiderShowsNoCommunicationInsteadOfValues)
     first.own->m_Communicating = false;
     app.Run(*ride, 600);
     app.Frame(*ride);
-    const float p = float(ride->m_Bar.points);
-    const float row = ride->m_BarTop + 3.0f + p + 2.0f;
+    const float p = float(ride->Bar().points);
+    const float row = ride->BarTop() + 3.0f + p + 2.0f;
     EXPECT_GT(count(250, row, 390, row + p + 2, red), 40) << "the text in the middle";
     EXPECT_EQ(count(0, row, 200, row + p + 2, red), 0) << "no values";
     first.own->m_Communicating = true;
@@ -218,8 +221,8 @@ TEST_F(RideScreen, TheProfileMarkersSwapEveryHalfSecond)
     auto top = [&] {
         app.Frame(*ride);
         float x = 0.0f, s = 0.0f;
-        ride->m_Profile->MarkerPlace(slot(0).m_Distance, slot(0).m_Position.y, x, s);
-        const float y = ride->m_Profile->GetCentre() + s * ride->m_Profile->GetScale() - 18.0f;
+        ride->ProfileStrip()->MarkerPlace(slot(0).m_Distance, slot(0).m_Position.y, x, s);
+        const float y = ride->ProfileStrip()->GetCentre() + s * ride->ProfileStrip()->GetScale() - 18.0f;
         const float left = x - 18.0f * 0.6f;
         // The markers' own colours, not the strip's reds.
         const int reds = count(left, y, left + 18.0f, y + 36.0f, [](uint32_t c) {
@@ -255,19 +258,58 @@ TEST_F(RideScreen, AllTwentyFieldsFitAcrossTheScreenWithTheRealFont)
     }
     p.Opponent = DisplayPrefs::OPPONENT_PACER;
     enter();
-    const ridebar::Layout& bar = ride->m_Bar;
+    const ridebar::Layout& bar = ride->Bar();
     EXPECT_LT(bar.points, 15) << "size 15 is too wide for all of them";
     EXPECT_GT(bar.points, 6);
     EXPECT_LT(bar.total, 640.0f);
     EXPECT_TRUE(bar.headerRow);
-    EXPECT_EQ(ride->m_BarFont->GetPointSize(), unsigned(bar.points));
+    EXPECT_EQ(ride->BarFont()->GetPointSize(), unsigned(bar.points));
     EXPECT_NEAR(bar.centre[ridebar::GEARING] + bar.width[ridebar::GEARING] / 2.0f, 635.0f, 0.01f);
-    EXPECT_FLOAT_EQ(ride->m_BarTop, 480.0f - 4.0f * float(bar.points + 2) - 6.0f);
+    EXPECT_FLOAT_EQ(ride->BarTop(), 480.0f - 4.0f * float(bar.points + 2) - 6.0f);
     // One field: the largest size.
     p = DisplayPrefs{};
     std::snprintf(p.Landscape, sizeof p.Landscape, "%s", "standard");
     p.Bar = p.Distance = true;
     ride->LayoutDataBar();
-    EXPECT_EQ(ride->m_Bar.points, 15);
-    EXPECT_FLOAT_EQ(ride->m_Bar.centre[ridebar::DIST] - ride->m_Bar.width[ridebar::DIST] / 2.0f, 5.0f);
+    EXPECT_EQ(ride->Bar().points, 15);
+    EXPECT_FLOAT_EQ(ride->Bar().centre[ridebar::DIST] - ride->Bar().width[ridebar::DIST] / 2.0f, 5.0f);
+}
+
+// The trainer outlives the ride: the Torqline bars of the next ride keep the scale its stroke
+// analyser reached in the ride before, not the first scale of 10.
+TEST_F(RideScreen, TheTorqlineBarsKeepTheScaleTheTrainerReachedInTheRideBefore)
+{
+    StrokeAnalyzer* stroke = first.dec().GetStroke();
+    ASSERT_NE(stroke, nullptr);
+    std::fill(std::begin(stroke->m_Segments), std::end(stroke->m_Segments), 15.0f);
+    // The pixels of the pure green bars (every 12th) in slot 1's panel beside the view.
+    auto greenBars = [&] {
+        app.PressKey('S');
+        app.Run(*ride, 1000); // and the fade-in done
+        app.Frame(*ride);
+        const ScreenRect& panel = slot(0).m_PanelRect;
+        return count(panel.x0, panel.y0, panel.x1, panel.y1, [](uint32_t c) {
+            const Rgb p = rgb(c);
+            return p.g > 150 && p.r < 40 && p.b < 40;
+        });
+    };
+    // Scale 10: 15 / 10 fills the bars to the top.
+    enter();
+    const int full = greenBars();
+    ride.reset();
+    // The analyser's scale goes up to 30 while the next ride runs: 15 / 30 fills half.
+    enter();
+    stroke->m_Scale = 30.0;
+    stroke->m_ScaleChanged = true;
+    app.Tick(*ride);
+    stroke->m_ScaleChanged = false;
+    const int half = greenBars();
+    ride.reset();
+    // And the ride after that starts at 30.
+    enter();
+    const int next = greenBars();
+    EXPECT_GT(full, 100);
+    EXPECT_LT(half, full * 0.65) << full;
+    EXPECT_GT(half, full * 0.35) << full;
+    EXPECT_NEAR(next, half, half * 0.05) << "the scale the trainer reached, not the first one";
 }

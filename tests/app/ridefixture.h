@@ -54,7 +54,7 @@ struct RideRace : ::testing::Test {
     void TearDown() override { ride.reset(); }
 
     _Course& course() { return app.Course(); }
-    RiderSlot& slot(int i) { return ride->m_Slots[i]; }
+    const RiderSlot& slot(int i) { return ride->View().slots[i]; }
 
     PACourse& enter()
     {
@@ -68,7 +68,7 @@ struct RideRace : ::testing::Test {
     {
         ride->StartCountdown();
         int ticks = 0;
-        while (ride->m_RaceState != RACE_RUNNING && ticks < 500) {
+        while (ride->View().state != RACE_RUNNING && ticks < 500) {
             app.Tick(*ride);
             ++ticks;
         }
