@@ -46,13 +46,17 @@ public:
     // IsLeft holds.
     bool StepLeave();
 
+    // The ride's debug overlay switch, and the rider id that split the ride's screen (-1: none).
+    bool RideToggle() const { return m_RideToggle; }
+    int32_t RideValue() const { return m_RideValue; }
+
+protected:
     AppServices& m_App;
     bool m_Leaving = false;
     bool m_RideToggle = false;
     int32_t m_RideValue = -1;
     int32_t m_Id;
 
-protected:
     // The start of every screen's frame: clears the target and the depth buffer to black, brings
     // new render nodes up and begins the scene. The device to draw on; null when the frame cannot
     // be drawn: no device (nothing done) or a scene that cannot begin (cleared, nothing drawn).

@@ -655,16 +655,8 @@ long PeloraApp::FrameMove()
         Initialize3DEnvironment();
     }
 
-    if (m_NextState) {
-        if (!m_State->m_Leaving) {
-            m_State->BeginLeave();
-            m_State->m_Leaving = true;
-        }
-        if (m_State->IsLeft()) {
-            m_State->Left();
-            m_State->m_Leaving = false;
-            SetState(m_NextState.get());
-        }
+    if (m_NextState && m_State->StepLeave()) {
+        SetState(m_NextState.get());
     }
     return 0;
 }

@@ -58,12 +58,16 @@ struct RideHandlebar : RideRace {
         trainer.reset();
     }
 
-    // One packet on the line with that keypad byte; the commands sent so far reach the model.
-    void packet(int keypad = 0)
+    // One packet on the line with that keypad byte; true once the port has taken it. (The load
+    // commands the link sends stay unread: they do not matter here, and a few ticks' worth fit in
+    // the line's buffer.)
+    bool packet(int keypad = 0)
     {
-        ASSERT_TRUE(ergometer->takeCommands(*trainer->GetSerial()));
-        ASSERT_TRUE(ergometer->sendPacket(*trainer->GetSerial(), keypad));
+        if (!ergometer->sendPacket(*trainer->GetSerial(), keypad)) {
+            return false;
+        }
         ++packetsSent;
+        return true;
     }
     uint32_t packetsDecoded() const { return trainer->m_Link->packetsDelivered(); }
 };
@@ -74,7 +78,7 @@ TEST_F(RideHandlebar, ShiftAndTwoWhileRunningResetsOnceAndDecodesEachPacketOnce)
     startRace();
     for (int tick = 0; tick < 30; ++tick) {
         for (int n = 0; n < 6; ++n) {
-            packet();
+            ASSERT_TRUE(packet());
         }
         app.Tick(r);
     }
@@ -85,7 +89,7 @@ TEST_F(RideHandlebar, ShiftAndTwoWhileRunningResetsOnceAndDecodesEachPacketOnce)
     // the reset's question answered yes.
     questions.push(ScriptedQuestionBoxes::key(vk::F1));
     for (int keypad : {kShift, kShift | kTwo, kShift, 0, 0, 0}) {
-        packet(keypad);
+        ASSERT_TRUE(packet(keypad));
     }
     app.Tick(r);
 
@@ -98,7 +102,7 @@ TEST_F(RideHandlebar, ShiftAndTwoWhileRunningResetsOnceAndDecodesEachPacketOnce)
     // reaches the ride again.
     for (int tick = 0; tick < 10; ++tick) {
         for (int n = 0; n < 6; ++n) {
-            packet();
+            ASSERT_TRUE(packet());
         }
         app.Tick(r);
     }

@@ -83,7 +83,7 @@ TEST_F(RideInput, EachSwitchKeyTogglesItsOwnSwitchOnlyWithBothOfItsKeys)
         {"hide timer", {'H', vk::Numpad0 + 8}, [&] { return r.Options().hideTimer; }},
         {"show demo mode", {'J', vk::Multiply}, [&] { return r.Options().showDemoMode; }},
         {"wind", {'W', vk::F1 + 7}, [&] { return r.WindOn(); }},
-        {"debug overlay", {'Z', vk::F1 + 10}, [&] { return r.m_RideToggle; }},
+        {"debug overlay", {'Z', vk::F1 + 10}, [&] { return r.RideToggle(); }},
         {"drafting", {vk::F1 + 5, vk::F1 + 5}, [&] { return r.Options().drafting; }},
     };
     auto snapshot = [&] {
@@ -219,7 +219,7 @@ TEST_F(RideInput, KeypadViewsUpAndDownFollowTheRiderWhoSplitTheScreen)
     // Rider 2 splits the screen (both 3D views), then steps its own views.
     down(1, 2);
     EXPECT_EQ(r.Placement().m_ViewMode, 1);
-    EXPECT_EQ(r.m_RideValue, 1);
+    EXPECT_EQ(r.RideValue(), 1);
     EXPECT_EQ(slot(1).m_View, 0);
     down(0, 2);
     down(0, 2);
@@ -237,7 +237,7 @@ TEST_F(RideInput, KeypadViewsUpAndDownFollowTheRiderWhoSplitTheScreen)
     // Down from the one view: that rider's polar panel.
     down(0, 5);
     EXPECT_EQ(r.Placement().m_ViewMode, 1);
-    EXPECT_EQ(r.m_RideValue, 0);
+    EXPECT_EQ(r.RideValue(), 0);
     EXPECT_EQ(slot(0).m_View, 2);
     EXPECT_FALSE(slot(0).m_Show3D);
 }
