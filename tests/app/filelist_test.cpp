@@ -162,7 +162,6 @@ struct SaveListTest : FileListTest {
     void TearDown() override
     {
         g_riderCourse = nullptr;
-        g_courseHasPerformance = false;
     }
     // A pacer's short ride stored into the slot.
     void storePerformance(int slot) { storePerformance(course, slot); }

@@ -333,7 +333,7 @@ TEST_F(RideRace, TheResetKeyWhileCountingGoesBackToTheEditorWithTheLastFile)
         app.next = nullptr;
         app.presetSaveName = "(as it was)";
         app.prefs.Performance_Race = c.performanceRace;
-        g_courseHasPerformance = false;
+        app.Course().SetHasPerformance(false);
         PACourse& r = enter();
         Decoder* decoder = first.GetDecoder();
         EXPECT_EQ(decoder->m_KeyContext, &r);
@@ -345,7 +345,7 @@ TEST_F(RideRace, TheResetKeyWhileCountingGoesBackToTheEditorWithTheLastFile)
         EXPECT_EQ(app.next, app.editor.get());
         EXPECT_STREQ(app.course.m_CourseFile, c.file);
         EXPECT_EQ(app.presetSaveName, c.saveName);
-        EXPECT_EQ(g_courseHasPerformance, c.performanceRace);
+        EXPECT_EQ(app.Course().HasPerformance(), c.performanceRace);
         EXPECT_EQ(decoder->m_KeyContext, nullptr) << "the handlebar keys are the ride's no more";
         EXPECT_EQ(decoder->m_OnKeyDown, nullptr);
         EXPECT_EQ(decoder->m_RiderId, -1);

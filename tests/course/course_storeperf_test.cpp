@@ -28,7 +28,6 @@ protected:
     void TearDown() override
     {
         g_riderCourse = nullptr;
-        g_courseHasPerformance = false;
     }
 
     // A pacer's ride of n ticks of 33 ms; the distances it rode at each race time.
