@@ -167,11 +167,11 @@ PACourse::PACourse(AppServices& app)
     }
 
     prefs.m_BarFieldCount = ridebar::CountFields(prefs);
-    m_Demo = std::make_unique<KadDemo>(&m_Clicks);
+    m_Demo = std::make_unique<KadDemo>(&m_Course, &m_Clicks);
     m_Demo->SetDragFactor(prefs.riders[0].m_DragFactor);
-    m_Pacer = std::make_unique<KadPacer>(&m_Clicks);
+    m_Pacer = std::make_unique<KadPacer>(&m_Course, &m_Clicks);
     m_DelayPacer = std::make_unique<KadDelayPacer>(&m_Slots[0].m_Rider, 3.0f);
-    m_PerfRider = std::make_unique<KadPerf>();
+    m_PerfRider = std::make_unique<KadPerf>(&m_Course);
 }
 
 PACourse::~PACourse()

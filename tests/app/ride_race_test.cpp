@@ -16,6 +16,7 @@
 #include "ride/dynavorridemodel.h"
 #include "ride/dynavorrtd.h"
 #include "ride/kaddynavor.h"
+#include "ride/kadpacer.h"
 #include "ride/kadperf.h"
 #include "ride/physics.h"
 #include "support/fakeapp.h"
@@ -286,6 +287,28 @@ TEST_F(RideRace, AReplayFinishesAtItsLastRecordedTime)
     EXPECT_GT(crossing, int(last) + 10000) << "it rode on after its last point";
     EXPECT_EQ(slot(1).m_FinishTime, int(last));
     EXPECT_EQ(r.m_RaceState, RACE_RUNNING);
+}
+
+// The ride's simulated riders ride its course: the pacer stands 10 m before the end of an open
+// course, as the demo rider does, and the replay reads the course file's version for its gearing.
+TEST_F(RideRace, TheSimulatedRidersRideTheRidesCourse)
+{
+    app.prefs.Opponent = DisplayPrefs::OPPONENT_PACER;
+    app.prefs.pacer_watts = 300;
+    PACourse& r = enter();
+    EXPECT_EQ(r.m_Demo->m_RiderCourse, &course());
+    EXPECT_EQ(r.m_PerfRider->m_RiderCourse, &course());
+    KadrixBase* pacer = slot(1).m_Rider;
+    ASSERT_NE(pacer, nullptr);
+    ASSERT_TRUE(pacer->IsPacer());
+    startRace();
+    const float end = course().GetEndDistance();
+    app.Run(r, 90000); // at 300 W it would have ridden some 1300 m
+    // It stands from the first tick that begins within 10 m of the end.
+    const Decoder& d = *pacer->GetDecoder();
+    EXPECT_GT(d.m_Meters, end - 10.0f);
+    EXPECT_LT(d.m_Meters, end - 9.0f);
+    EXPECT_EQ(d.m_SpeedFraction, 0.0f);
 }
 
 TEST_F(RideRace, APauseOfTenSecondsShiftsTheStart)
