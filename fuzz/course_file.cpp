@@ -70,6 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     } catch (const fatalError&) {
     }
-    g_courseHasPerformance = false;
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "app/autodetect.h"
 #include "app/pelora.h"
+#include "course/_course.h"
 #include "foundation/logger.h"
 #include "foundation/prefs.h"
 #include "platform/sys/clock.h"
@@ -18,7 +19,8 @@
 #include <string>
 #include <utility>
 
-AppTrainers::AppTrainers(DisplayPrefs& prefs, Logger& log) : m_Prefs(prefs), m_Log(log)
+AppTrainers::AppTrainers(DisplayPrefs& prefs, Logger& log, const CourseSession& course)
+    : m_Prefs(prefs), m_Log(log), m_Course(course)
 {
 }
 
@@ -146,7 +148,8 @@ void AppTrainers::takeOpenedTrainers()
 
 std::unique_ptr<KadDynavor> AppTrainers::makeTrainer(int slot)
 {
-    auto trainer = std::make_unique<KadDynavor>(slot + 1, m_Prefs.ports[slot], true);
+    auto trainer =
+        std::make_unique<KadDynavor>(slot + 1, m_Prefs.ports[slot], true, m_Course.course.get(), &m_RiderPrefs);
     if (Decoder* decoder = trainer->GetDecoder()) {
         decoder->m_RiderId = 0;
         const RiderData& rider = m_Prefs.riders[slot];

@@ -4,9 +4,11 @@
 // Slot 1 has a trainer only when the opponent is a second ergometer; equal ports make none.
 // A trainer's port is opened on a worker (the waits a device needs hold up no frame): the trainer
 // waits beside its slot until its port has opened, then takes the slot; a port that does not
-// open leaves the slot empty until the port is changed. GUI thread only.
+// open leaves the slot empty until the port is changed. A trainer rides the program's course
+// and reads the race-log preference (its race log names them). GUI thread only.
 
 #include "app/appservices.h"
+#include "ride/riderhooks.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,9 +19,10 @@ class Logger;
 
 class AppTrainers : public TrainerSlots {
 public:
-    // The preferences give the ports and the riders' heart-rate limits; keyContext is what the
-    // decoders' key callbacks get (the application).
-    AppTrainers(DisplayPrefs& prefs, Logger& log);
+    // The preferences give the ports, the riders' heart-rate limits and the race-log switch; the
+    // course session's course (made later, before the first trainer) is the course the trainers
+    // ride.
+    AppTrainers(DisplayPrefs& prefs, Logger& log, const CourseSession& course);
     // Closes both trainers, logging each.
     ~AppTrainers() override;
     AppTrainers(const AppTrainers&) = delete;
@@ -47,6 +50,13 @@ private:
 
     DisplayPrefs& m_Prefs;
     Logger& m_Log;
+    const CourseSession& m_Course;
+    // What the trainers read of the preferences: the race-log switch.
+    struct PrefsView : RiderPrefs {
+        const DisplayPrefs* prefs;
+        explicit PrefsView(const DisplayPrefs* p) : prefs(p) {}
+        bool WriteCsv() const override { return prefs->Write_CSV; }
+    } m_RiderPrefs{&m_Prefs};
     std::unique_ptr<KadrixBase> m_kt[2];
     std::unique_ptr<KadDynavor> m_Opening[2]; // trainers whose port is being opened
     KadDynavor* m_RideOpening[2] = {};        // trainers a ride took while their port was opening

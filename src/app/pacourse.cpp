@@ -157,11 +157,11 @@ PACourse::PACourse(AppServices& app)
     }
 
     prefs.m_BarFieldCount = ridebar::CountFields(prefs);
-    m_Demo = std::make_unique<KadDemo>(&m_Clicks);
+    m_Demo = std::make_unique<KadDemo>(&m_Course, &m_Clicks);
     m_Demo->SetDragFactor(prefs.riders[0].m_DragFactor);
-    m_Pacer = std::make_unique<KadPacer>(&m_Clicks);
+    m_Pacer = std::make_unique<KadPacer>(&m_Course, &m_Clicks);
     m_DelayPacer = std::make_unique<KadDelayPacer>(&m_Slots[0].m_Rider, 3.0f);
-    m_PerfRider = std::make_unique<KadPerf>();
+    m_PerfRider = std::make_unique<KadPerf>(&m_Course);
 }
 
 PACourse::~PACourse()
@@ -594,7 +594,7 @@ void PACourse::EnterRunning()
     m_Laps = m_Course.GetLaps();
     m_DimLevel = 1.0f;
     m_FinishMargin = -1.0f;
-    g_courseHasPerformance = false;
+    m_Course.SetHasPerformance(false);
     for (RiderSlot& slot : m_Slots) {
         if (slot.m_Rider) {
             slot.m_Rider->Start();
@@ -661,7 +661,7 @@ void PACourse::UpdateSlot(int index, uint32_t t)
 
     if (slot.m_Distance >= m_RaceLength) {
         if (index == 0) {
-            g_courseHasPerformance = true;
+            m_Course.SetHasPerformance(true);
         }
         rider->FinishIfRunning(slot.m_Lap, slot.LapTimes());
         if (slot.m_PrevDistance < m_RaceLength) {
@@ -956,7 +956,7 @@ bool PACourse::ResetOrLeave()
     m_Log->log(10, 0, false, "   R1b\n");
     CourseSession& session = m_App.course;
     if (m_App.prefs.Prefs().Performance_Race) {
-        g_courseHasPerformance = true;
+        m_Course.SetHasPerformance(true);
         std::snprintf(session.m_CourseFile, sizeof session.m_CourseFile, "%s", ".\\rider performance\\lastperf.3dp");
         m_App.states.PresetSaveName("lastperf.3dp");
     } else {

@@ -722,7 +722,7 @@ void PAEditor::race()
         if (findNoCase(current, "lastcrs.3dc") >= 0) {
             setCourseFile(fileNameOf(current));
             ready = loadForRace(fileNameOf(current));
-        } else if (!g_courseHasPerformance) {
+        } else if (!c.HasPerformance()) {
             c.ClearPerf(-1);
         }
         if (ready && !c.IsComplete()) {

@@ -74,7 +74,7 @@ CourseSession::~CourseSession() = default;
 
 PeloraApp::PeloraApp(char** args)
     : m_Log(std::make_unique<Logger>("pa.log")),
-      m_Trainers(std::make_unique<AppTrainers>(m_Prefs, *m_Log)),
+      m_Trainers(std::make_unique<AppTrainers>(m_Prefs, *m_Log, m_Course)),
       m_Services{m_Input, m_Clock, m_Switches, *m_Trainers, *this, *this, *this, m_Scene, m_Course}
 {
     // A construction that fails takes down what it had built before the failure goes on.
@@ -91,7 +91,6 @@ PeloraApp::PeloraApp(char** args)
         }
 
         g_appLog = m_Log.get();
-        g_riderPrefs = &m_RiderPrefs;
 
         LoadDisplayPrefs();
         // A damaged preferences file reads as defaults; said once, here, so the rider can tell
@@ -246,9 +245,6 @@ void PeloraApp::teardown()
         m_Log->log(10, 0, false, "pa end 2\n");
     }
     m_CursorTex.reset();
-    if (g_riderCourse == m_Course.course.get()) {
-        g_riderCourse = nullptr;
-    }
     m_Course.course.reset();
     m_Scene.sortedTri.reset();
     m_Fader.reset();
@@ -275,9 +271,6 @@ void PeloraApp::teardown()
     }
     if (m_Log) {
         m_Log->log(10, 0, false, "pa end 4\n");
-    }
-    if (g_riderPrefs == &m_RiderPrefs) {
-        g_riderPrefs = nullptr;
     }
     if (g_appLog == m_Log.get()) {
         g_appLog = nullptr;
@@ -352,7 +345,6 @@ long PeloraApp::OneTimeSceneInit()
     m_Course.course = std::make_unique<_Course>(false);
     // The course is a render node of the program's scene, shared by every state (owner id 0).
     m_Course.course->AttachScene(m_Scene, &m_CourseHost);
-    g_riderCourse = m_Course.course.get();
     m_Log->log(10, 0, false, "otsi_5\n");
     // The program starts in the intro.
     State* intro = new PAMovie(m_Services, makeIntroMedia());

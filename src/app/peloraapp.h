@@ -281,13 +281,8 @@ private:
     bool m_WindowedStart = false;
     bool m_InFrameTick = false; // a frame tick is being handled
 
-    // What the riders read of the application: its clicks and the race-log preference.
+    // What the riders read of the application: its clicks.
     FrameClicks m_Clicks{&m_Input};
-    struct PrefsView : RiderPrefs {
-        const DisplayPrefs* prefs;
-        explicit PrefsView(const DisplayPrefs* p) : prefs(p) {}
-        bool WriteCsv() const override { return prefs->Write_CSV; }
-    } m_RiderPrefs{&m_Prefs};
     // What the course reads of the application: the signs preference and frames outside the ticks.
     struct CourseHostView : CourseHost {
         PeloraApp* app;

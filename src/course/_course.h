@@ -106,11 +106,6 @@ struct PerfSlot {
     int Count() const { return static_cast<int>(points.size()); }
 };
 
-// Set when a file read held a performance (the ride sets and clears it too).
-extern bool g_courseHasPerformance;
-// While set, ClearPerf keeps both slots (a loaded loop is closed anew without losing its ride).
-extern bool g_keepPerfSlots;
-
 class _Course : public RiderCourse, public LandscapeScenery, public TerrainCourse, public ProfileCourse {
 public:
     static constexpr int kCursors = 12;
@@ -239,7 +234,7 @@ public:
     // Passes the file's body through the data-file cipher in place (enciphers and deciphers).
     static bool CryptBody(const char* path);
     // Forgets the stored performances (slot n, or both when n < 0): a changed course no longer
-    // matches them. Nothing while g_keepPerfSlots is set.
+    // matches them. Nothing while Load closes a loop it read anew.
     void ClearPerf(int slot);
     // Takes a finished rider's recording into slot n.
     bool StorePerf(int slot, KadrixBase* rider);
@@ -247,6 +242,12 @@ public:
     bool GetPerfRider(int slot, RiderData& rider) const;
     // The course is complete and slot n (either slot when n < 0) holds samples.
     bool HasPerf(int slot) const;
+    // Whether the course stands for a ride to race or to save as a performance: set when a file
+    // read held a performance, cleared by the ride when its race starts and set again when the
+    // rider finishes it or it ends as a performance race. Reading a file without a performance
+    // leaves it as it was. Unlike HasPerf it does not look at the slots.
+    bool HasPerformance() const { return m_HasPerformance; }
+    void SetHasPerformance(bool on) { m_HasPerformance = on; }
     const PerfSlot& GetPerfSlot(int slot) const { return m_Perf[slot & 1]; }
     const PerfHeader* GetPerfHeader(int slot) const { return &m_Perf[slot & 1].header; }
     // The text dump of the course; mile columns give start and end in miles.
@@ -457,6 +458,8 @@ private:
     int m_ViewSlot = -1;
 
     PerfSlot m_Perf[2];
+    bool m_HasPerformance = false;
+    bool m_KeepPerfSlots = false; // set while Load closes a loop it read anew: ClearPerf keeps the slots
     int32_t m_Version = 0;
     std::string m_FileName;
     std::string m_LoadedPath;

@@ -27,9 +27,6 @@
 
 namespace le = platform::sys::le;
 
-bool g_courseHasPerformance = false;
-bool g_keepPerfSlots = false;
-
 namespace {
 
 constexpr int32_t kWrittenVersion = 6;
@@ -205,7 +202,7 @@ void _Course::Trace(const char* format, ...) const
 
 void _Course::ClearPerf(int slot)
 {
-    if (g_keepPerfSlots)
+    if (m_KeepPerfSlots)
         return;
     for (int n = 0; n < 2; ++n) {
         if (slot >= 0 && slot != n)
@@ -666,10 +663,10 @@ bool _Course::ReadContents(const std::string& given, std::string& contents)
         RebuildLegs();
     if (read && m_Closed && (m_Version == 6 || m_Version == kEncipheredVersion)) {
         // The closing legs are worked out anew by this program's rules; the ride read stays.
-        g_keepPerfSlots = true;
+        m_KeepPerfSlots = true;
         UndoLastLeg();
         CloseLoop(true, false);
-        g_keepPerfSlots = false;
+        m_KeepPerfSlots = false;
     }
     // A road that runs beyond what a course can hold is refused, so that every course read can
     // be saved again; what was read stays, its grid held within bounds.
@@ -834,7 +831,7 @@ bool _Course::ReadPerf(SecFile& in)
         for (size_t i = 0; i < perf.points.size(); ++i)
             perf.points[i] = PerfPoint::Decode(bytes.data() + i * PerfPoint::kSize);
     }
-    g_courseHasPerformance = true;
+    m_HasPerformance = true;
     return true;
 }
 
@@ -1016,7 +1013,7 @@ bool _Course::ReadLegacy(std::FILE* f)
         ClearPerf(-1);
         return false;
     }
-    g_courseHasPerformance = true;
+    m_HasPerformance = true;
     return true;
 }
 

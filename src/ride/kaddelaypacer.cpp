@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cstring>
 
-float g_prevLeaderSpeed = 0.0f;
-
 namespace {
 
 constexpr const char* kStateNames[] = {"PRESTART", "STARTING", "STEADY", "ACCEL", "DECEL", "WTA", "WTD"};
@@ -72,8 +70,8 @@ bool KadDelayPacer::Step()
     speedMs *= 0.2777778f;
     m_LeaderStep = leader->GetPedalStep();
     m_LeaderAccel = static_cast<float>(
-        m_AccelFilter->Filter((speedMs - g_prevLeaderSpeed) / (static_cast<float>(m_TickMs) / 1000.0f)));
-    g_prevLeaderSpeed = speedMs;
+        m_AccelFilter->Filter((speedMs - m_PrevLeaderSpeed) / (static_cast<float>(m_TickMs) / 1000.0f)));
+    m_PrevLeaderSpeed = speedMs;
 
     Decoder& own = *GetDecoder();
     if (m_RaceTime > 0) {

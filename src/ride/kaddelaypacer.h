@@ -24,9 +24,6 @@ enum PacerState : int {
     WTD = 6,      // waiting for the delay, then dropping back
 };
 
-// The leader's speed (m/s) of the previous tick, shared by every delayed pacer and never reset.
-extern float g_prevLeaderSpeed;
-
 class KadDelayPacer : public KadrixBase {
 public:
     // leader: the ride's rider-slot-0 pointer, read on every tick.
@@ -61,6 +58,9 @@ public:
     PacerState m_Action = PRESTART;
     uint32_t m_LastCheck = 0;
     std::unique_ptr<LPFilter> m_AccelFilter;
+    // The leader's speed (m/s) of the previous tick. Reset leaves it: the first tick of a ride
+    // measures the leader's acceleration from the end of the ride before.
+    float m_PrevLeaderSpeed = 0.0f;
 
 private:
     // What the pacer does while the leader rides steadily.

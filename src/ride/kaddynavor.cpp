@@ -20,7 +20,9 @@ constexpr float kFullBar = 20.0f; // a segment value that fills a bar
 
 } // namespace
 
-KadDynavor::KadDynavor(int trainer, int comPort, bool openInBackground) : m_Index(trainer), m_ComPort(comPort)
+KadDynavor::KadDynavor(int trainer, int comPort, bool openInBackground, const RiderCourse* course,
+                       const RiderPrefs* prefs)
+    : KadrixBase(course, prefs), m_Index(trainer), m_ComPort(comPort)
 {
     m_Kind = RIDER_TRAINER;
     std::snprintf(m_TextBuffer, sizeof m_TextBuffer, "kd%d.log", trainer);

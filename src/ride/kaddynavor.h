@@ -15,6 +15,8 @@
 
 class Bike;
 class Logger;
+class RiderCourse;
+class RiderPrefs;
 class Serial;
 class User;
 class dynavorRTD;
@@ -22,8 +24,10 @@ class dynavorRTD;
 class KadDynavor : public KadrixBase {
 public:
     // With openInBackground the link opens its port on a worker (GetSerial() is null until the
-    // link has taken it over; PortOpening() tells).
-    KadDynavor(int trainer, int comPort, bool openInBackground = false);
+    // link has taken it over; PortOpening() tells). The course and the preferences are those the
+    // race log reads (either may be null: see KadrixBase).
+    KadDynavor(int trainer, int comPort, bool openInBackground = false, const RiderCourse* course = nullptr,
+               const RiderPrefs* prefs = nullptr);
     ~KadDynavor() override;
 
     // The link's open port, or null when there is no link or its port did not open.

@@ -47,11 +47,11 @@ UserRecord simulatedUserRecord(const RiderData& profile, double kgPerPound)
     return record;
 }
 
-void slowNearCourseEnd(float& speedFraction, float metres, uint32_t tickMs)
+void slowNearCourseEnd(const RiderCourse* course, float& speedFraction, float metres, uint32_t tickMs)
 {
-    if (!g_riderCourse || g_riderCourse->IsClosed())
+    if (!course || course->IsClosed())
         return;
-    const float end = g_riderCourse->GetEndDistance();
+    const float end = course->GetEndDistance();
     if (end - 40.0f < metres) {
         speedFraction -= static_cast<float>(tickMs) / 1000.0f * (speedFraction / 3.0f + 0.01f);
         speedFraction = std::max(speedFraction, 0.0f);
@@ -63,7 +63,7 @@ void slowNearCourseEnd(float& speedFraction, float metres, uint32_t tickMs)
 // ---------------------------------------------------------------------------------------------
 // The constant-power pacer
 
-KadPacer::KadPacer(RiderClicks* /*app*/)
+KadPacer::KadPacer(const RiderCourse* course, RiderClicks* /*app*/) : KadrixBase(course)
 {
     m_Kind = RIDER_PACER;
     m_SpeedState = 0.0f;
@@ -179,7 +179,7 @@ bool KadPacer::Step()
         m_RunOutFraction = std::max(m_RunOutFraction - step, 0.0f);
     }
 
-    slowNearCourseEnd(d.m_SpeedFraction, d.m_Meters, m_TickMs);
+    slowNearCourseEnd(m_RiderCourse, d.m_SpeedFraction, d.m_Meters, m_TickMs);
     d.m_Meters += d.m_SpeedFraction * static_cast<float>(m_TickMs) * 0.072f;
     d.m_Miles = d.m_Meters * kMilesPerMetre;
     d.m_CrankRpm = pedalStep(d.m_SpeedFraction, m_TickMs);
@@ -190,7 +190,7 @@ bool KadPacer::Step()
 // ---------------------------------------------------------------------------------------------
 // The demo rider
 
-KadDemo::KadDemo(RiderClicks* app) : m_App(app)
+KadDemo::KadDemo(const RiderCourse* course, RiderClicks* app) : KadrixBase(course), m_App(app)
 {
     m_Kind = RIDER_DEMO;
     m_UserRecord = simulatedUserRecord(*this, 0.4535970244);
@@ -222,7 +222,7 @@ bool KadDemo::Step()
     if (m_App && m_App->LeftClicked())
         d.m_Speed = std::max(d.m_Speed - 1.0f, 0.0f);
     d.m_SpeedFraction = d.m_Speed / 160.0f;
-    slowNearCourseEnd(d.m_SpeedFraction, d.m_Meters, m_TickMs);
+    slowNearCourseEnd(m_RiderCourse, d.m_SpeedFraction, d.m_Meters, m_TickMs);
     d.m_Meters += d.m_SpeedFraction * 0.0715264f * static_cast<float>(m_TickMs);
     d.m_Miles = d.m_Meters * kMilesPerMetre;
     m_PedalStep = pedalStep(d.m_SpeedFraction, m_TickMs);

@@ -12,6 +12,7 @@
 #include <memory>
 
 class RiderClicks;
+class RiderCourse;
 class demoSource;
 
 // The physical record a simulated rider hands its source, made from its profile: weight in pounds
@@ -23,15 +24,16 @@ UserRecord simulatedUserRecord(const RiderData& profile, double kgPerPound);
 std::unique_ptr<demoSource> makeSimulatedSource(User* user);
 
 // The speed reduction of the simulated riders near the end of a course that is not a loop: over
-// the last 40 m the speed fraction falls, and from 10 m before the end it is 0.
-void slowNearCourseEnd(float& speedFraction, float metres, uint32_t tickMs);
+// the last 40 m the speed fraction falls, and from 10 m before the end it is 0. No course: no
+// change.
+void slowNearCourseEnd(const RiderCourse* course, float& speedFraction, float metres, uint32_t tickMs);
 
 class KadPacer : public KadrixBase {
 public:
     static constexpr int kMaxWatts = 3000;
 
-    // The application object is not used.
-    explicit KadPacer(RiderClicks* app = nullptr);
+    // course: the course ridden (null: none). The application object is not used.
+    explicit KadPacer(const RiderCourse* course = nullptr, RiderClicks* app = nullptr);
     ~KadPacer() override;
 
     void Reset() override;
@@ -68,7 +70,8 @@ class KadDemo : public KadrixBase {
 public:
     static constexpr float kMaxSpeed = 40.0f; // mph
 
-    explicit KadDemo(RiderClicks* app);
+    // course: the course ridden (null: none); app: the clicks that set the speed.
+    KadDemo(const RiderCourse* course, RiderClicks* app);
     ~KadDemo() override;
 
     void Start() override;

@@ -28,7 +28,7 @@ float fractionBetween(float value, float from, float to)
 
 } // namespace
 
-KadPerf::KadPerf()
+KadPerf::KadPerf(const RiderCourse* course) : KadrixBase(course)
 {
     m_Kind = RIDER_PERF;
     m_UserRecord = simulatedUserRecord(*this, 0.4535970244);
@@ -143,7 +143,7 @@ bool KadPerf::Step()
         metres = m_ExtraKm * 1000.0f;
     }
 
-    if (g_riderCourse && g_riderCourse->GetVersion() >= 6 && !m_GearingData.empty()) {
+    if (m_RiderCourse && m_RiderCourse->GetVersion() >= 6 && !m_GearingData.empty()) {
         // Samples beyond the stored gearing have none.
         const GearingEntry gear = static_cast<size_t>(index) < m_GearingData.size()
                                       ? GearingEntry::FromWord(m_GearingData[static_cast<size_t>(index)])

@@ -12,11 +12,14 @@
 #include <memory>
 #include <vector>
 
+class RiderCourse;
 class perfSource;
 
 class KadPerf : public KadrixBase {
 public:
-    KadPerf();
+    // course: the course the performance is replayed on; its file's version tells whether the
+    // samples carry gearing (null: no gearing is replayed).
+    explicit KadPerf(const RiderCourse* course = nullptr);
     ~KadPerf() override;
 
     // Copies of the performance's samples, gearing and calories; fewer than 2 entries load nothing.

@@ -10,9 +10,6 @@
 #include <algorithm>
 #include <cstring>
 
-RiderCourse* g_riderCourse = nullptr;
-RiderPrefs* g_riderPrefs = nullptr;
-
 namespace {
 
 constexpr float kMphToKmh = 1.609344f;
@@ -27,7 +24,7 @@ int roundedWithin(float x, int limit) { return std::clamp(rounded(std::max(x, 0.
 
 } // namespace
 
-KadrixBase::KadrixBase()
+KadrixBase::KadrixBase(const RiderCourse* course, const RiderPrefs* prefs) : m_RiderCourse(course), m_RiderPrefs(prefs)
 {
     m_LastTick = m_PrevTick = platform::sys::nowMs();
     std::strcpy(m_SpriteName, "Tallred.sac");
@@ -147,7 +144,7 @@ void KadrixBase::SyncFrom(KadrixBase* other)
 
 bool KadrixBase::WriteRaceLog(int lapCount, int* lapTimes)
 {
-    const bool wanted = g_riderPrefs ? g_riderPrefs->WriteCsv() : true;
+    const bool wanted = m_RiderPrefs ? m_RiderPrefs->WriteCsv() : true;
     if (!wanted || !IsRealTrainer())
         return false;
     RaceLogRow row;
@@ -156,11 +153,11 @@ bool KadrixBase::WriteRaceLog(int lapCount, int* lapTimes)
     row.age = m_Age;
     row.weight = GetWeightInUnits();
     row.finishMs = m_RaceTime;
-    if (g_riderCourse) {
-        row.course = g_riderCourse->CourseName();
-        row.lapLength = g_riderCourse->GetLength();
-        row.laps = g_riderCourse->GetLaps();
-        row.raceLength = g_riderCourse->GetRaceLength();
+    if (m_RiderCourse) {
+        row.course = m_RiderCourse->CourseName();
+        row.lapLength = m_RiderCourse->GetLength();
+        row.laps = m_RiderCourse->GetLaps();
+        row.raceLength = m_RiderCourse->GetRaceLength();
     }
     row.averageSpeed = GetAverageSpeed();
     row.peakSpeed = GetPeakSpeed();

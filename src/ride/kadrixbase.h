@@ -20,6 +20,8 @@
 
 class AverageTimer;
 class Decoder;
+class RiderCourse;
+class RiderPrefs;
 class dataSource;
 
 // The rider's kind, as the ride reads it.
@@ -42,7 +44,9 @@ public:
     // A tick interval above this counts as no time (a stall, or the first tick after a pause).
     static constexpr uint32_t kLongestTick = 500;
 
-    KadrixBase();
+    // course: the course the rider rides; prefs: the display preferences. Both outlive the rider;
+    // either may be null (see m_RiderCourse and m_RiderPrefs).
+    explicit KadrixBase(const RiderCourse* course = nullptr, const RiderPrefs* prefs = nullptr);
     ~KadrixBase() override;
     KadrixBase(const KadrixBase&) = delete;
     KadrixBase& operator=(const KadrixBase&) = delete;
@@ -182,6 +186,12 @@ public:
     static float MetresToMiles(float metres) { return metres * 3.281f / 5280.0f; }
 
     // ---- State the ride and the kinds read and write directly.
+    // The course ridden: its name and lengths go into the race log, and the simulated riders
+    // stop before the end of a course that is not a loop. Null: no course (the log names none,
+    // the riders ride on).
+    const RiderCourse* m_RiderCourse = nullptr;
+    // The race-log switch; null: the log is written.
+    const RiderPrefs* m_RiderPrefs = nullptr;
     GearingEntry m_GearingEntry{};
     SampleColumn<uint32_t> m_Gearing;     // one GearingEntry word per sample
     SampleColumn<float> m_CalorieTotals;  // the decoder's calories at each sample

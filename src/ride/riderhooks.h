@@ -3,7 +3,7 @@
 // whether it is a loop, the demo rider reads the application's one-shot mouse clicks, and the
 // race log reads one display preference. Those objects live in the course and application layers,
 // which build on this one, so the riders see them through these small interfaces: the course and
-// the application implement them and hand them over.
+// the application implement them and hand them to each rider when it is made.
 
 #include <cstdint>
 
@@ -41,8 +41,3 @@ public:
     // Append finished rides to the race log.
     virtual bool WriteCsv() const = 0;
 };
-
-// The course the riders ride and the display preferences: set by the application when it makes
-// them, null before. Without preferences a rider takes their defaults (the race log is on).
-extern RiderCourse* g_riderCourse;
-extern RiderPrefs* g_riderPrefs;

@@ -705,7 +705,7 @@ TEST_F(EditorTest, AfterARideTheLastPerformanceIsNeverOverwritten)
     for (bool change : {true, false}) {
         SCOPED_TRACE(change ? "changed" : "as it is");
         std::snprintf(app->Services().course.m_CourseFile, CourseSession::kFileSize, "%s", PAEditor::kLastPerformance);
-        g_courseHasPerformance = true;
+        course().SetHasPerformance(true);
         platform::sys::removeFile(dir.file("Courses/lastcrs.3dc"));
         if (change) {
             click(Id::IDC_GRADE_UP);
@@ -716,7 +716,6 @@ TEST_F(EditorTest, AfterARideTheLastPerformanceIsNeverOverwritten)
         EXPECT_EQ(boxes.count(), 0u);
     }
     EXPECT_EQ(racesStarted(), 2);
-    g_courseHasPerformance = false;
 }
 
 TEST_F(EditorTest, ACourseThatCannotBeLoadedForARaceIsSaidAndStartsNothing)

@@ -157,19 +157,12 @@ struct SaveListTest : FileListTest {
         FileListTest::SetUp();
         course.Tidy();
         course.AppendLeg(STREIGHT, 800.0f, 0.0f, 0.0f);
-        g_riderCourse = &course;
-    }
-    void TearDown() override
-    {
-        g_riderCourse = nullptr;
-        g_courseHasPerformance = false;
     }
     // A pacer's short ride stored into the slot.
     void storePerformance(int slot) { storePerformance(course, slot); }
     void storePerformance(_Course& into, int slot)
     {
-        g_riderCourse = &into;
-        KadPacer pacer;
+        KadPacer pacer(&into);
         pacer.SetName("Pace Maker");
         pacer.SetTargetWatts(240.0f);
         pacer.Reset();
@@ -183,7 +176,6 @@ struct SaveListTest : FileListTest {
         pacer.m_RaceTime = race;
         pacer.FinishIfRunning(1, nullptr);
         ASSERT_TRUE(into.StorePerf(slot, &pacer));
-        g_riderCourse = &course;
     }
 };
 

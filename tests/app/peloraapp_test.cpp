@@ -7,6 +7,7 @@
 #include "app/pelora.h"
 #include "app/peloraapp.h"
 #include "app/startsound.h"
+#include "course/_course.h"
 #include "foundation/globals.h"
 #include "foundation/logger.h"
 #include "foundation/mathutil.h"
@@ -986,16 +987,24 @@ TEST_F(AppTest, DialogsAreShownInTheProgramsWindowWhileItRuns)
     EXPECT_EQ(after, before) << "the previous service is back once the window is gone";
 }
 
-TEST_F(AppTest, TheRidersReadTheRaceLogPreferenceOfTheApplication)
+// The trainers ride the program's course and follow its race-log preference: a finished ride's
+// row names that course, and no row is written while the preference is off.
+TEST_F(AppTest, TheTrainersRaceLogNamesTheProgramsCourseAndFollowsThePreference)
 {
     start();
-    ASSERT_NE(g_riderPrefs, nullptr);
-    for (bool on : {true, false}) {
-        app->Prefs().Write_CSV = on;
-        EXPECT_EQ(g_riderPrefs->WriteCsv(), on);
-    }
-    app.reset();
-    EXPECT_EQ(g_riderPrefs, nullptr) << "nothing reaches the application once it is gone";
+    _Course* course = app->Services().course.course.get();
+    ASSERT_NE(course, nullptr);
+    course->SetName("Ridge Road");
+    KadrixBase* trainer = app->Trainers().OpenTrainer(0);
+    ASSERT_NE(trainer, nullptr);
+    ASSERT_TRUE(trainer->IsRealTrainer());
+    app->Prefs().Write_CSV = false;
+    EXPECT_FALSE(trainer->WriteRaceLog(0, nullptr));
+    EXPECT_FALSE(dir.exists("RaceLog.csv"));
+    app->Prefs().Write_CSV = true;
+    EXPECT_TRUE(trainer->WriteRaceLog(0, nullptr));
+    const std::string log = dir.read("RaceLog.csv");
+    EXPECT_NE(log.find(",\"Ridge Road\","), std::string::npos) << log;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "ride/dynavorridemodel.h"
 #include "ride/dynavorrtd.h"
 #include "ride/kaddynavor.h"
+#include "ride/kadpacer.h"
 #include "ride/kadperf.h"
 #include "ride/physics.h"
 #include "support/fakeapp.h"
@@ -288,6 +289,27 @@ TEST_F(RideRace, AReplayFinishesAtItsLastRecordedTime)
     EXPECT_EQ(r.View().state, RACE_RUNNING);
 }
 
+// The ride's simulated riders ride its course: the pacer stands 10 m before the end of an open
+// course, as the demo rider does.
+TEST_F(RideRace, TheSimulatedRidersRideTheRidesCourse)
+{
+    app.prefs.Opponent = DisplayPrefs::OPPONENT_PACER;
+    app.prefs.pacer_watts = 300;
+    PACourse& r = enter();
+    EXPECT_EQ(r.Demo()->m_RiderCourse, &course());
+    KadrixBase* pacer = slot(1).m_Rider;
+    ASSERT_NE(pacer, nullptr);
+    ASSERT_TRUE(pacer->IsPacer());
+    startRace();
+    const float end = course().GetEndDistance();
+    app.Run(r, 90000); // at 300 W it would have ridden some 1300 m
+    // It stands from the first tick that begins within 10 m of the end.
+    const Decoder& d = *pacer->GetDecoder();
+    EXPECT_GT(d.m_Meters, end - 10.0f);
+    EXPECT_LT(d.m_Meters, end - 9.0f);
+    EXPECT_EQ(d.m_SpeedFraction, 0.0f);
+}
+
 TEST_F(RideRace, APauseOfTenSecondsShiftsTheStart)
 {
     PACourse& r = enter();
@@ -333,7 +355,7 @@ TEST_F(RideRace, TheResetKeyWhileCountingGoesBackToTheEditorWithTheLastFile)
         app.next = nullptr;
         app.presetSaveName = "(as it was)";
         app.prefs.Performance_Race = c.performanceRace;
-        g_courseHasPerformance = false;
+        app.Course().SetHasPerformance(false);
         PACourse& r = enter();
         Decoder* decoder = first.GetDecoder();
         EXPECT_EQ(decoder->m_RiderId, 0) << "the ride reads the handlebar's keypad as rider 1's";
@@ -344,7 +366,7 @@ TEST_F(RideRace, TheResetKeyWhileCountingGoesBackToTheEditorWithTheLastFile)
         EXPECT_EQ(app.next, app.editor.get());
         EXPECT_STREQ(app.course.m_CourseFile, c.file);
         EXPECT_EQ(app.presetSaveName, c.saveName);
-        EXPECT_EQ(g_courseHasPerformance, c.performanceRace);
+        EXPECT_EQ(app.Course().HasPerformance(), c.performanceRace);
         EXPECT_EQ(decoder->m_RiderId, -1) << "the handlebar keys are the ride's no more";
         ride.reset();
     }

@@ -36,7 +36,6 @@ struct Placement : ::testing::Test {
 
     void SetUp() override
     {
-        g_riderCourse = &course;
         ridetest::buildStraight(course, {200.0f, 200.0f});
         for (int i = 0; i < 2; ++i) {
             slots[i].Init(i);
@@ -53,7 +52,6 @@ struct Placement : ::testing::Test {
         for (RiderSlot& slot : slots) {
             slot.m_Figure.reset();
         }
-        g_riderCourse = nullptr;
     }
 
     void at(int i, float distance, float metresPerSecond)

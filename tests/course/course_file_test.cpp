@@ -33,8 +33,6 @@ protected:
     void TearDown() override
     {
         g_metricUnits = true;
-        g_courseHasPerformance = false;
-        g_keepPerfSlots = false;
     }
 
     // The course saved under the name, and the file's bytes.
@@ -217,7 +215,7 @@ TEST_F(CourseFile, ClosedLoopWithPerformanceRoundTrips)
     ASSERT_TRUE(course.Load("Rider Performance\\ride.3dp"));
     EXPECT_TRUE(course.IsClosed());
     EXPECT_EQ(course.GetLaps(), 3);
-    EXPECT_TRUE(g_courseHasPerformance);
+    EXPECT_TRUE(course.HasPerformance());
     ASSERT_TRUE(course.HasPerf(1));
     EXPECT_FALSE(course.HasPerf(0));
     const PerfSlot& slot = course.GetPerfSlot(1);
@@ -257,10 +255,6 @@ TEST_F(CourseFile, PerformanceSlotsAndTheRiderOfAHeader)
     dir.write("ride.3dp", loopWithPerformance(3));
     _Course course;
     ASSERT_TRUE(course.Load("ride.3dp"));
-    g_keepPerfSlots = true;
-    course.ClearPerf(-1);
-    EXPECT_TRUE(course.HasPerf(1));
-    g_keepPerfSlots = false;
 
     g_metricUnits = false;
     RiderData rider;
@@ -413,6 +407,7 @@ TEST_F(CourseFile, OldestVersionsAreReadWithTheCurrentRider)
         EXPECT_EQ(slot.points[3].torqlineRight, c.recordSize == 24 ? 70 : 0);
         EXPECT_EQ(slot.points[3].bars[5], 0);
         EXPECT_TRUE(course.HasPerf(0));
+        EXPECT_TRUE(course.HasPerformance());
     }
 
     // Version 0 to 2 files have no samples; a course without a finish gets one and a run-out.
@@ -420,6 +415,7 @@ TEST_F(CourseFile, OldestVersionsAreReadWithTheCurrentRider)
     _Course course;
     ASSERT_TRUE(course.Load("v2.3dc"));
     EXPECT_FALSE(course.HasPerf(-1));
+    EXPECT_FALSE(course.HasPerformance());
     ASSERT_NE(course.FinishMarker(), nullptr);
     EXPECT_FLOAT_EQ(course.FinishMarker()->m_StartDistance, 100.0f);
     EXPECT_EQ(countKind(course, FINISH), 2);

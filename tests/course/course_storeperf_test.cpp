@@ -23,12 +23,6 @@ protected:
         course.Tidy();
         course.AppendLeg(STREIGHT, 800.0f, 0.0f, 0.0f);
         ASSERT_TRUE(course.AddFinish());
-        g_riderCourse = &course;
-    }
-    void TearDown() override
-    {
-        g_riderCourse = nullptr;
-        g_courseHasPerformance = false;
     }
 
     // A pacer's ride of n ticks of 33 ms; the distances it rode at each race time.
@@ -62,7 +56,7 @@ protected:
 
 TEST_F(StorePerformance, ARidersRecordingIsStoredSavedAndReplayedWhereItWasRidden)
 {
-    KadPacer pacer;
+    KadPacer pacer(&course);
     const auto ridden = ride(pacer, 1200);
     {
         Logger log("store.log");
@@ -99,11 +93,10 @@ TEST_F(StorePerformance, ARidersRecordingIsStoredSavedAndReplayedWhereItWasRidde
     ASSERT_TRUE(course.Save("ride.3dp", 1));
     _Course loaded;
     ASSERT_TRUE(loaded.Load("ride.3dp"));
-    g_riderCourse = &loaded;
     const PerfSlot& read = loaded.GetPerfSlot(1);
     ASSERT_EQ(read.Count(), slot.Count());
 
-    KadPerf perf;
+    KadPerf perf(&loaded);
     perf.LoadPerfPoints(read.points.data(), read.Count());
     if (loaded.GetVersion() > 5) {
         perf.LoadGearing(read.gearing.data(), static_cast<int>(read.gearing.size()));
@@ -132,7 +125,7 @@ TEST_F(StorePerformance, ARiderWithoutSamplesStoresNothing)
     KadPacer idle;
     EXPECT_FALSE(course.StorePerf(0, &idle));
     EXPECT_FALSE(course.StorePerf(0, nullptr));
-    KadPacer pacer;
+    KadPacer pacer(&course);
     ride(pacer, 30);
     EXPECT_FALSE(course.StorePerf(2, &pacer));
     EXPECT_FALSE(course.HasPerf(-1));

@@ -14,12 +14,6 @@ constexpr float kMphToMs = 0.44704f;
 
 class DelayPacer : public RiderTest {
 protected:
-    void SetUp() override
-    {
-        RiderTest::SetUp();
-        g_prevLeaderSpeed = 0.0f;
-    }
-
     // One tick of 33 ms: the leader moves on at its speed, then the pacer follows.
     void rideTick(KadDelayPacer& pacer)
     {
@@ -101,7 +95,7 @@ TEST_F(DelayPacer, DroppingBackNeverGoesBelowAStandstill)
     KadDelayPacer pacer(&slot, 0.0f);
     pacer.Start();
     leader.dec().m_Speed = 1.0f;
-    g_prevLeaderSpeed = 1.0f * 1.609344f * 0.2777778f; // no acceleration
+    pacer.m_PrevLeaderSpeed = 1.0f * 1.609344f * 0.2777778f; // no acceleration
     pacer.m_LeaderState = STEADY;
     pacer.m_Action = WTD;
     pacer.m_Due = clock.nowMs();
@@ -136,10 +130,10 @@ TEST_F(DelayPacer, AStalledTickOrAMissingLeaderChangesNothing)
     leader.dec().m_Speed = 20.0f;
     rideTick(pacer);
     const float metres = pacer.GetDecoder()->m_Meters;
-    const float prev = g_prevLeaderSpeed;
+    const float prev = pacer.m_PrevLeaderSpeed;
     tick(pacer, clock, 501, race + 501); // counts as no time
     EXPECT_EQ(pacer.GetDecoder()->m_Meters, metres);
-    EXPECT_EQ(g_prevLeaderSpeed, prev);
+    EXPECT_EQ(pacer.m_PrevLeaderSpeed, prev);
 
     slot = nullptr;
     EXPECT_TRUE(tick(pacer, clock, 33, race + 534));
@@ -168,4 +162,21 @@ TEST_F(DelayPacer, ResetStartsOverAndTheLeadersPedalStepDrivesTheFigure)
     EXPECT_STREQ(pacer.GetSpriteName(), "Tallblu.sac");
     pacer.ClearDistance();
     EXPECT_EQ(pacer.GetPedalStep(), 0.0f);
+}
+
+TEST_F(DelayPacer, TheNextRideMeasuresTheLeaderFromWhereTheLastRideLeftIt)
+{
+    KadDelayPacer pacer(&slot, 3.0f);
+    pacer.Start();
+    leader.dec().m_Speed = 20.0f;
+    for (int i = 0; i < 150; ++i)
+        rideTick(pacer);
+    const float settled = pacer.GetAcceleration();
+    ASSERT_LT(settled, 0.1f);
+
+    // A reset keeps the leader's last speed: a leader still riding at 20 mph shows no jump.
+    pacer.Reset();
+    pacer.Start();
+    rideTick(pacer);
+    EXPECT_LE(pacer.GetAcceleration(), settled);
 }

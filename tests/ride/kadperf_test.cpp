@@ -111,7 +111,7 @@ TEST_F(Replay, ARaceTimeThatJumpsBackRewindsTheCursor)
 
 TEST_F(Replay, GearingIsReplayedFromFilesOfVersionSixOn)
 {
-    KadPerf perf;
+    KadPerf perf(&course);
     load(perf, 4);
     const std::vector<uint32_t> gears{GearingEntry{60, 50, 21, 0}.Word(), GearingEntry{70, 50, 18, 0}.Word(),
                                       GearingEntry{80, 53, 17, 0}.Word()}; // one entry short

@@ -221,7 +221,7 @@ TEST_F(RiderBase, LookupByTimeGoesOnFromTheLastCall)
 
 TEST_F(RiderBase, FinishEndsTheRecordingOnceAndWritesTheRaceLogOfARealTrainer)
 {
-    TestRider rider(true);
+    TestRider rider(true, &course, &prefs);
     rider.SetName("Ann");
     rider.Start();
     tick(rider, clock, 33, 600);
@@ -246,12 +246,21 @@ TEST_F(RiderBase, FinishEndsTheRecordingOnceAndWritesTheRaceLogOfARealTrainer)
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3);
 
     // Not for simulated riders, nor with the preference off.
-    TestRider pacer(false);
+    TestRider pacer(false, &course, &prefs);
     pacer.Finish(0, nullptr);
     prefs.csv = false;
     rider.Finish(0, nullptr);
     log = dir.read("RaceLog.csv");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3);
+
+    // A trainer given neither a course nor preferences logs its ride, naming no course.
+    TestRider bare(true);
+    bare.SetName("Bea");
+    bare.Finish(0, nullptr);
+    log = dir.read("RaceLog.csv");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
+    EXPECT_NE(log.find("\nBea,"), std::string::npos) << log;
+    EXPECT_NE(log.find(",\"???\","), std::string::npos) << log;
 }
 
 TEST_F(RiderBase, GradeSpriteSlotAndUnits)

@@ -49,7 +49,8 @@ struct FakePrefs : RiderPrefs {
 
 // A rider whose source is a simulated one; the test writes the decoder's values itself.
 struct TestRider : KadrixBase {
-    explicit TestRider(bool real = false) : m_Real(real)
+    explicit TestRider(bool real = false, const RiderCourse* course = nullptr, const RiderPrefs* prefs = nullptr)
+        : KadrixBase(course, prefs), m_Real(real)
     {
         m_User = std::make_unique<User>();
         m_Own = std::make_unique<demoSource>(m_User.get(), 0);
@@ -75,22 +76,12 @@ struct TestRider : KadrixBase {
     std::unique_ptr<demoSource> m_Own;
 };
 
-// A temporary start folder, a fake clock, silent boxes, and the course and preferences the
-// riders see (restored afterwards).
+// A temporary start folder, a fake clock, silent boxes, and a course and preferences for the
+// tests to hand their riders.
 class RiderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        boxes.install();
-        g_riderCourse = &course;
-        g_riderPrefs = &prefs;
-    }
-    void TearDown() override
-    {
-        g_riderCourse = nullptr;
-        g_riderPrefs = nullptr;
-        g_metricUnits = true;
-    }
+    void SetUp() override { boxes.install(); }
+    void TearDown() override { g_metricUnits = true; }
 
     // One frame tick of `ms` with the race time given.
     static bool tick(KadrixBase& rider, platform::sys::FakeClock& clock, uint32_t ms, uint32_t raceTime)

@@ -219,7 +219,7 @@ TEST_F(Simulated, AdjustMovesTheTargetWithinItsLimits)
 
 TEST_F(Simulated, ThePacerStopsBeforeTheEndOfAnOpenCourseAndRidesOnAroundALoop)
 {
-    KadPacer pacer;
+    KadPacer pacer(&course);
     pacer.SetTargetWatts(300.0f);
     pacer.Start();
     Decoder& d = *pacer.GetDecoder();
@@ -285,7 +285,7 @@ TEST_F(Simulated, APacerWithoutWeightIsGivenOne)
 TEST_F(Simulated, TheDemoRiderFollowsTheClicks)
 {
     FakeClicks clicks;
-    KadDemo demo(&clicks);
+    KadDemo demo(&course, &clicks);
     EXPECT_EQ(demo.m_Kind, RIDER_DEMO);
     EXPECT_EQ(demo.GetFullScale(), 100);
     demo.Start();
@@ -313,4 +313,12 @@ TEST_F(Simulated, TheDemoRiderFollowsTheClicks)
     demo.ClearDistance();
     EXPECT_EQ(d.m_Meters, 0.0f);
     EXPECT_EQ(d.m_Miles, 0.0f);
+
+    // Like the pacer it stands 10 m before the end of its open course.
+    clicks.left = false;
+    d.m_Speed = 20.0f;
+    d.m_Meters = 991.0f;
+    tick(demo, clock, 33, 732);
+    EXPECT_EQ(d.m_Meters, 991.0f);
+    EXPECT_EQ(d.m_SpeedFraction, 0.0f);
 }

@@ -45,15 +45,11 @@ public:
         fader->SetLevel(0.0f);
         fader->Hide();
         course.course = std::make_unique<_Course>(false);
-        g_riderCourse = course.course.get();
         clock.m_FrameTime = platform::sys::nowMs();
     }
     ~FakeApp() override
     {
         states.clear();
-        if (g_riderCourse == course.course.get()) {
-            g_riderCourse = nullptr;
-        }
         course.course.reset();
         scene.sortedTri.reset();
         fader.reset();
