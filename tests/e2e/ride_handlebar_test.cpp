@@ -2,9 +2,12 @@
 // simulator plays the ergometer on COM1 and its handlebar; the G key starts the race on a course
 // too long to finish. Some 20 s after the simulator's first load command, shift (key 4) held with
 // key 2 resets the running race: the ride saves "lastperf.3dp" and asks "Save Rider 1
-// Performance?", answered yes from the handlebar (shift with key 1, which in the ride only turns
-// drafting over). What was saved ends where the reset came, and the link decoded no packet twice:
-// the packets it decoded and the ones it found damaged are at most what the simulator sent.
+// Performance?", answered yes with F1 from the keyboard a few seconds later (pressed a few times:
+// while the ride waits at its start after the reset, F1 does nothing). What was saved ends where
+// the reset came, and the link decoded no packet twice: the packets it decoded and the ones it
+// found damaged are at most what the simulator sent. (Answered from the keyboard, the box has
+// drained the link by the time it closes; a reset that ran inside the link's own decode then
+// had the link read its whole ring of old packets again.)
 
 #include "support/buildprocess.h"
 #include "support/programfolder.h"
@@ -44,16 +47,20 @@ TEST(HandlebarReset, WhileRunningSavesTheRaceAsItWasAndDecodesEveryPacketOnce)
                                 "[R:Anna]\nweight=61\nAge=34\nGender=Female\n");
 
     constexpr int kSimulatorSeconds = 45;
-    const std::string keys = "20.0:4:1.2,20.4:2:0.3," + testsupport::handlebarYes(24.0, 40.0, 1.5);
+    const std::string keys = "20.0:4:1.2,20.4:2:0.3";
     Child ergometer("tools/ergosim",
                     {"--rpm", "150", "--hr", "120", "--seconds", std::to_string(kSimulatorSeconds), "--keys-from",
                      "load", "--keys", keys},
                     dir.path(), {.readFirstLine = true, .environment = {}}, {.without = {}, .errorFile = dir.file("ergosim.txt")});
     ASSERT_TRUE(ergometer.started()) << "no simulator (DYNAVOR_BUILD_DIR)";
     testsupport::writePorts(dir, ergometer.firstLine());
+    std::string yes;
+    for (int ms = 24000; ms <= 32000; ms += 1000) {
+        yes += std::to_string(ms) + " key F1\n";
+    }
     Child program("src/app/dynavor", {"window"}, dir.path(),
                   {.readFirstLine = false,
-                   .environment = {testsupport::playbackEnvironment(dir.path(), testsupport::startKeys(3000, 8000)),
+                   .environment = {testsupport::playbackEnvironment(dir.path(), testsupport::startKeys(3000, 8000) + yes),
                                    "DYNAVOR_TEST_RACE=Courses/race.3dc"}});
     ASSERT_TRUE(program.started()) << "no program (DYNAVOR_BUILD_DIR)";
 
