@@ -219,6 +219,7 @@ TEST(EditorProgram, RacesACourseBuiltHereToItsEndAndComesBackToIt)
     auto editor = testsupport::readPng(dir.file("editor.png"));
     ASSERT_TRUE(editor);
     EXPECT_TRUE(testsupport::showsEditorToolbar(*editor));
+    EXPECT_TRUE(testsupport::showsEditorPicture(*editor)) << "not the editor's own picture";
 
     // The course as built: one straight of 50 m and the finish, raced as the last course and
     // saved again from the editor after the ride, with the ride.
@@ -305,8 +306,10 @@ TEST(EditorProgram, TheCameraKnobAndTheCourseViewerTakeTheTestInput)
     }
     EXPECT_GT(background, int(viewer->pixels.size()) / 2) << "the viewer's background";
     EXPECT_GT(other, 50) << "lines and text over it";
-    // After the viewer the editor draws again.
-    EXPECT_TRUE(dir.exists("back.png"));
+    // After the viewer the editor draws its picture again.
+    auto back = testsupport::readPng(dir.file("back.png"));
+    ASSERT_TRUE(back) << "no frame after the viewer";
+    EXPECT_TRUE(testsupport::showsEditorPicture(*back)) << "not the editor's own picture after the viewer";
 }
 
 // A kill (SIGTERM, as the window's close box gives) while the port test's result list is open over

@@ -105,17 +105,24 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
     ASSERT_LE(last + 2 * kLaterEvery, kLaterLast) << "the questions were answered too late for the reset keys";
     const std::string overShot = "later" + std::to_string(last + 2 * kLaterEvery) + ".png";
     ASSERT_TRUE(waitUntil([&] { return dir.exists(overShot); }, 15000)) << overShot;
-    // The editor, once a frame shows it: Esc ends the program there.
-    std::optional<testsupport::Picture> editor;
+    // The editor, once a frame shows its toolbar, and the frame after that one, when its short
+    // fade in is long over: Esc ends the program there.
+    int toolbarShot = 0;
     ASSERT_TRUE(waitUntil(
         [&] {
-            const int shot = testsupport::lastCaptured(dir, "editor", kEditorFirst, kEditorLast, 1000, 0);
-            editor = shot ? testsupport::readPng(dir.file("editor" + std::to_string(shot) + ".png")) : std::nullopt;
-            return editor && testsupport::showsEditorToolbar(*editor);
+            toolbarShot = testsupport::lastCaptured(dir, "editor", kEditorFirst, kEditorLast, 1000, 0);
+            const auto shot = toolbarShot ? testsupport::readPng(dir.file("editor" + std::to_string(toolbarShot) + ".png"))
+                                          : std::nullopt;
+            return shot && testsupport::showsEditorToolbar(*shot);
         },
         40000))
         << "not back in the editor\n"
         << testsupport::allLogs(dir);
+    ASSERT_LT(toolbarShot, kEditorLast) << "back in the editor too late for another frame";
+    const std::string editorShot = "editor" + std::to_string(toolbarShot + 1000) + ".png";
+    std::optional<testsupport::Picture> editor; // read whole once it is written
+    ASSERT_TRUE(waitUntil([&] { return (editor = testsupport::readPng(dir.file(editorShot))).has_value(); }, 15000))
+        << editorShot;
     program.signal(SIGUSR1); // Esc
     int status = 0;
     ASSERT_TRUE(program.finished(status));
@@ -157,10 +164,10 @@ TEST(Journey, FromTheIntroThroughTheTitleToARideOnTheLastCourse)
     const size_t reset = rideLog.find("      resetx\n", rideLog.find("back from SavePerformance"));
     EXPECT_NE(reset, std::string::npos) << rideLog;
     EXPECT_NE(rideLog.find("   R1c\n", reset == std::string::npos ? 0 : reset), std::string::npos) << rideLog;
-    // The editor the last R brought back draws its own picture: nothing of the ride's last frame
-    // is left over it.
-    ASSERT_TRUE(editor);
-    EXPECT_FALSE(testsupport::showsRaceOver(*editor)) << "Race Over left in the editor";
+    // The editor the last R brought back draws its own picture (its profile strip and camera
+    // knob), and nothing of the ride is left over it.
+    EXPECT_TRUE(testsupport::showsEditorPicture(*editor)) << editorShot << ": not the editor's own picture";
+    EXPECT_FALSE(testsupport::showsRaceOver(*editor)) << editorShot << ": Race Over left in the editor";
 
     // Every question answered yes: the last performances, a named copy of each, one report (the
     // pacer gets none).

@@ -4,10 +4,12 @@
 // its logs tell of. Header only: the support library does not link the course and media libraries
 // that the test programs do.
 
+#include "app/editortoolbar.h"
 #include "course/_course.h"
 #include "foundation/globals.h"
 #include "mediagen/media/reportlogos.h"
 #include "platform/sys/files.h"
+#include "platform/ui/dialog.h"
 #include "ride/riderdata.h"
 #include "support/media.h"
 #include "support/pngread.h"
@@ -45,12 +47,13 @@ inline int blue(uint32_t p)
     return int(p & 0xFF);
 }
 
-// Pixels of a box of a capture given in the program's 640 x 480 units (whatever the capture's
-// size) that pass the test.
+// Pixels of a box of a capture given in the program's 640 x 480 units that pass the test. The
+// units span the picture: the whole capture, or the part of it left of a docked panel when given
+// the picture's width in pixels.
 template <class Test>
-int countIn(const Picture& shot, int x0, int y0, int x1, int y1, Test test)
+int countIn(const Picture& shot, int x0, int y0, int x1, int y1, Test test, int pictureWidth = 0)
 {
-    const float sx = float(shot.width) / 640.0f, sy = float(shot.height) / 480.0f;
+    const float sx = float(pictureWidth > 0 ? pictureWidth : shot.width) / 640.0f, sy = float(shot.height) / 480.0f;
     int n = 0;
     for (int y = int(float(y0) * sy); y < int(float(y1) * sy); ++y) {
         for (int x = int(float(x0) * sx); x < int(float(x1) * sx); ++x) {
@@ -58,6 +61,14 @@ int countIn(const Picture& shot, int x0, int y0, int x1, int y1, Test test)
         }
     }
     return n;
+}
+
+// The share of such a box's pixels that pass the test, 0 to 1.
+template <class Test>
+float shareIn(const Picture& shot, int x0, int y0, int x1, int y1, Test test, int pictureWidth = 0)
+{
+    const int all = countIn(shot, x0, y0, x1, y1, [](uint32_t) { return true; }, pictureWidth);
+    return all > 0 ? float(countIn(shot, x0, y0, x1, y1, test, pictureWidth)) / float(all) : 0.0f;
 }
 
 // The ride's orange: "Race Over", the race clock.
@@ -88,6 +99,29 @@ inline bool showsEditorToolbar(const Picture& shot)
         }
     }
     return background * 5 > all;
+}
+
+// The course editor's own picture in a window capture with its toolbar docked at the right edge:
+// the picture is the part left of the toolbar (666 of 800 pixels), 640 x 480 units over it. At
+// its foot, from 430 down, the profile strip: its dark red gradient (126, 3, 0 at the top) along
+// the top, which the course's outline never reaches (it stays 12 units below the strip's top
+// edge). Just above the strip, in the picture's bottom right corner, the camera knob: its
+// profile button lit amber while the strip shows (a thin dark graph mark across it), over the
+// backdrop. No ride frame has the knob; a frame the editor did not draw has neither.
+inline bool stripRed(uint32_t c)
+{
+    return red(c) >= 110 && red(c) <= 210 && green(c) < red(c) - 90 && blue(c) < 30;
+}
+inline bool knobLit(uint32_t c)
+{
+    return red(c) > 180 && green(c) > 120 && green(c) < 200 && blue(c) < 110 && red(c) - blue(c) > 90;
+}
+inline bool showsEditorPicture(const Picture& shot)
+{
+    const EditorToolbar toolbar{nullptr, nullptr};
+    const int picture = shot.width - platform::ui::dockedWidth(toolbar, shot.width, shot.height);
+    return shareIn(shot, 0, 433, 640, 440, stripRed, picture) > 0.75f &&
+           shareIn(shot, 613, 409, 636, 426, knobLit, picture) > 0.5f;
 }
 
 // ---- The start folder.
