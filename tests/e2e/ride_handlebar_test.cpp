@@ -46,7 +46,7 @@ TEST(HandlebarReset, WhileRunningSavesTheRaceAsItWasAndDecodesEveryPacketOnce)
     dir.write("Data/Prefs.ini", "[Display]\nport_0=1\nport_1=2\nOpponent=none\nrider_0=Anna\n"
                                 "[R:Anna]\nweight=61\nAge=34\nGender=Female\n");
 
-    constexpr int kSimulatorSeconds = 45;
+    constexpr int kSimulatorSeconds = 34;
     const std::string keys = "20.0:4:1.2,20.4:2:0.3";
     Child ergometer("tools/ergosim",
                     {"--rpm", "150", "--hr", "120", "--seconds", std::to_string(kSimulatorSeconds), "--keys-from",
