@@ -4,6 +4,7 @@
 // twice and the link's ring is never replayed.
 
 #include "app/pacourse.h"
+#include "app/pelora.h"
 #include "app/ridefixture.h"
 #include "platform/ui/questionbox.h"
 #include "platform/window/keys.h"
@@ -39,6 +40,7 @@ struct RideHandlebar : RideRace {
     void SetUp() override
     {
         RideRace::SetUp();
+        setProgramFolders(); // the saved race goes into this folder's "Rider Performance"
         questions.install();
         ergosim::ErgometerSettings settings;
         settings.rpm = 90;

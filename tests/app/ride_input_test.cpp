@@ -449,6 +449,25 @@ TEST_F(RideInput, ShiftWithTwoResetsTheRaceAndAResetLetsShiftGo)
     EXPECT_EQ(r.Placement().m_ViewMode, 1) << "2 alone is a view key again";
 }
 
+TEST_F(RideInput, AKeypadResetOnTheFinishingTickEndsThatTick)
+{
+    PACourse& r = enter();
+    startRace();
+    // To within one tick of the finish (400 m at 10 m/s: a third of a metre a tick).
+    while (slot(0).m_Distance + 0.34f < 400.0f) {
+        app.Tick(r);
+    }
+    ASSERT_EQ(r.View().state, RACE_RUNNING);
+    // Shift and 2 come with the packets of the tick on which the rider crosses the line.
+    first.dec().QueueKeypad({0, true, 4, 0x10});
+    first.dec().QueueKeypad({0, true, 2, 0x14});
+    app.Tick(r);
+    const RaceView after = r.View();
+    EXPECT_EQ(after.state, RACE_WAITING);
+    EXPECT_EQ(after.finishMargin, -1.0f) << "no margin taken for the race just reset";
+    EXPECT_EQ(after.winner, nullptr);
+}
+
 TEST_F(RideInput, KeypadGearKeysShiftTheBikeOfTheRidersSource)
 {
     Bike bike(0);
