@@ -9,6 +9,7 @@
 #include "ride/strokeanalyzer.h"
 #include "ride/user.h"
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -361,36 +362,21 @@ void dynavorDecoder::DecodeMemory(const DynavorPacket& p)
 
 void dynavorDecoder::dispatchKeys()
 {
-    int down = m_KeysPressed;
-    bool click = false;
-    switch (m_KeysPressed) {
-    case 0: down = 0; break;
-    case 2: down = 1; click = true; break;
-    case 4: down = 2; click = true; break;
-    case 8: down = 3; click = true; break;
-    case 16: down = 4; break;
-    case 32: down = 5; click = true; break;
-    case 64: down = 6; click = true; break;
-    default: break; // several keys at once: the mask itself, no click
-    }
-    if (click)
+    // Key n is bit n of the masks (keys 1..6): a mask of one key gives its number, an empty one
+    // 0, several keys -1.
+    auto keyOf = [](uint8_t mask) { return mask == 0 ? 0 : std::has_single_bit(mask) ? std::countr_zero(mask) : -1; };
+
+    // Down: the key, or the mask itself for several keys at once. A new key clicks, except the
+    // shift key (4) and several keys at once.
+    const int pressed = keyOf(m_KeysPressed);
+    if (pressed > 0 && pressed != 4)
         playClick();
-    QueueKeypad({m_RiderId, true, down, m_Keys});
+    QueueKeypad({m_RiderId, true, pressed < 0 ? int(m_KeysPressed) : pressed, m_Keys});
     m_KeysPressed = 0;
 
-    int up = -1;
-    switch (m_KeysReleased) {
-    case 0: up = 0; break;
-    case 2: up = 1; break;
-    case 4: up = 2; break;
-    case 8: up = 3; break;
-    case 16: up = 4; break;
-    case 32: up = 5; break;
-    case 64: up = 6; break;
-    default: break; // several keys at once: no event
-    }
-    if (up >= 0)
-        QueueKeypad({m_RiderId, false, up, m_Keys});
+    // Up: the key let go; several let go together give no event.
+    if (const int released = keyOf(m_KeysReleased); released >= 0)
+        QueueKeypad({m_RiderId, false, released, m_Keys});
     m_KeysReleased = 0;
 }
 

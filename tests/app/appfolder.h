@@ -24,13 +24,15 @@ struct AppInFolder : ::testing::Test {
     testsupport::TempDir dir;
     platform::ui::ScriptedMessageBoxes boxes;
     std::unique_ptr<PeloraApp> app;
+    // Lines of "dynavor.ini" section options, set before SetUp (e.g. "autodetect=false\n").
+    std::string linkOptions;
 
     // The folder, with nothing started yet: a fixture adds its files and then calls start().
     void SetUp() override
     {
         boxes.install();
         ASSERT_TRUE(testsupport::writeMediaTo(dir.file("Data")));
-        std::string ports = "[ports]\n";
+        std::string ports = linkOptions.empty() ? "[ports]\n" : "[options]\n" + linkOptions + "[ports]\n";
         for (int n = 1; n <= 20; ++n) {
             ports += "COM" + std::to_string(n) + "=" + dir.file("no-port") + "\n";
         }

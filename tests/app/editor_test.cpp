@@ -7,6 +7,7 @@
 #include "app/dialogs/dlgfilelist.h"
 #include "app/editortoolbar.h"
 #include "app/pacourse.h"
+#include "app/appfolder.h"
 #include "app/autodetect.h"
 #include "app/paeditor.h"
 #include "app/pelora.h"
@@ -41,7 +42,6 @@
 
 using platform::window::Message;
 using platform::window::MessageType;
-using testsupport::TempDir;
 namespace ui = platform::ui;
 namespace vk = platform::window::vk;
 using Id = EditorToolbar::ControlId;
@@ -49,31 +49,18 @@ using ui::DialogInput;
 
 namespace {
 
-struct EditorTest : ::testing::Test {
-    TempDir dir;
+// The application in a folder of its own, its ports leading nowhere and the search for the
+// ergometer off.
+struct EditorTest : apptest::AppInFolder {
     platform::sys::FakeClock clock{10000};
     platform::sys::ScopedClock installed{clock};
-    ui::ScriptedMessageBoxes boxes;
     ui::ScriptedDialogs dialogs;
-    std::unique_ptr<PeloraApp> app;
     PAEditor* editor = nullptr;
     std::vector<std::string> viewed;       // what F7 showed
     std::vector<bool> viewedExisted;       // whether that file was there while it was shown
     std::vector<std::string> opened;       // what the desktop opener was given
 
-    void SetUp() override
-    {
-        boxes.install();
-        ASSERT_TRUE(testsupport::writeMediaTo(dir.file("Data")));
-        std::string ini = "[options]\nautodetect=false\n[ports]\n";
-        for (int n = 1; n <= 20; ++n) {
-            ini += "COM" + std::to_string(n) + "=" + dir.file("no-port") + "\n";
-        }
-        dir.write("dynavor.ini", ini);
-        setProgramFolders();
-        g_startTime = platform::sys::nowMs();
-    }
-    void TearDown() override { app.reset(); }
+    EditorTest() { linkOptions = "autodetect=false\n"; }
 
     // The application with these lines in section Display of the preferences (no trainers:
     // both slots on one port), the editor current and entered.
@@ -81,9 +68,7 @@ struct EditorTest : ::testing::Test {
     {
         const std::string ports = display.find("port_0") == std::string::npos ? "port_0=1\nport_1=1\n" : "";
         dir.write("Data/Prefs.ini", "[Display]\n" + ports + display);
-        std::vector<char*> argv{const_cast<char*>("window"), nullptr};
-        app = std::make_unique<PeloraApp>(argv.data());
-        ui::setMessageBoxService(&boxes);
+        AppInFolder::start();
         ui::setDialogService(&dialogs);
         app->Scheduler().start();
         editor = app->GetEditor();
